@@ -1,0 +1,71 @@
+// The tab strip: working tabs, and two command tabs that act and go back.
+#include "app/form1.h"
+
+namespace lumikado {
+
+namespace {
+const char* const kEditHint =
+    "ここではクリップボードに画像をコピーしたり\n\rクリップボードの画像を貼り付けたりします。";
+const char* const kTopmostOff = "常に手前に表示";
+const char* const kTopmostOn = "手前表示を解除";
+}  // namespace
+
+void TForm1::PageControl1Change(void* /*Sender*/) {
+  auto page_of_sin = [this]() -> TTabSheet* {
+    switch (sin) {
+      case 1: return TabSheet1;
+      case 2: return TabSheet2;
+      case 3: return TabSheet3;
+      case 4: return TabSheet4;
+      case 7: return TabSheet7;
+      default: return nullptr;
+    }
+  };
+  // Back to the file or edit tab when that was the last working tab.
+  auto send_back = [&] {
+    if (sin == 1 || sin == 7) PageControl1->SetActivePage(page_of_sin());
+  };
+  auto return_to_last = [&] {
+    if (TTabSheet* p = page_of_sin()) PageControl1->SetActivePage(p);
+  };
+
+  if (TabSheet1->Visible()) {
+    hyouji();
+    sin = 1;
+  }
+  if (TabSheet2->Visible()) {
+    if (!PictureShown()) return send_back();
+    EnterTrimmingTab();
+    sin = 2;
+  }
+  if (TabSheet3->Visible()) {
+    if (!PictureShown()) return send_back();
+    EnterResizeTab();
+    sin = 3;
+  }
+  if (TabSheet4->Visible()) {
+    if (!PictureShown()) return send_back();
+    EnterAdjustTab();
+    sin = 4;
+  }
+  if (TabSheet5->Visible()) {
+    return_to_last();
+    if (TabSheet5->Caption() == kTopmostOff) {
+      Application->Services().SetTopmost(true);
+      TabSheet5->SetCaption(kTopmostOn);
+    } else {
+      Application->Services().SetTopmost(false);
+      TabSheet5->SetCaption(kTopmostOff);
+    }
+  }
+  if (TabSheet6->Visible()) {
+    return_to_last();
+    Close();
+  }
+  if (TabSheet7->Visible()) {
+    Label6->SetCaption(kEditHint);
+    sin = 7;
+  }
+}
+
+}  // namespace lumikado

@@ -1,0 +1,265 @@
+#include "platform/bitmap.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/exceptions.h"
+
+namespace lumikado {
+
+namespace {
+// Below this a store comes from malloc; above it from mmap with huge pages.
+constexpr size_t kMappedThreshold = size_t{1} << 21;
+}  // namespace
+
+void CheckPictureSize(int64_t width, int64_t height) {
+  if (width < 0 || height < 0) {
+    throw EInvalidGraphic("画像の大きさが正しくありません（" + std::to_string(width) + " × " +
+                          std::to_string(height) + "）");
+  }
+  if (width * height > kMaxPixels) {
+    throw EInvalidGraphic("画像が大きすぎます（" + std::to_string(width) + " × " +
+                          std::to_string(height) + " ピクセル）。扱えるのは " +
+                          std::to_string(kMaxPixels) + " ピクセルまでです。");
+  }
+}
+
+std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) {
+  CheckPictureSize(width, height);
+  size_t bytes = static_cast<size_t>(width) * 3 * static_cast<size_t>(height);
+  if (bytes == 0) return std::shared_ptr<TPixelStore>(new TPixelStore(width, height, nullptr, false));
+  uint8_t* data = nullptr;
+  bool mapped = false;
+  if (bytes >= kMappedThreshold) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    madvise(p, bytes, MADV_HUGEPAGE);
+    data = static_cast<uint8_t*>(p);
+    mapped = true;
+  } else {
+    data = static_cast<uint8_t*>(std::malloc(bytes));
+    if (!data) throw std::bad_alloc();
+  }
+  return std::shared_ptr<TPixelStore>(new TPixelStore(width, height, data, mapped));
+}
+
+TPixelStore::~TPixelStore() {
+  if (!data_) return;
+  if (mapped_) {
+    munmap(data_, Bytes());
+  } else {
+    std::free(data_);
+  }
+}
+
+// ---- TBitmap ----
+
+TBitmap::TBitmap() = default;
+
+TBitmap::TBitmap(int32_t width, int32_t height) { SetSize(width, height); }
+
+TBitmap::TBitmap(const TBitmap& other) : store_(other.store_) {}
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this != &other && store_ != other.store_) {
+    store_ = other.store_;
+    Changed();
+  }
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int32_t w, int32_t h) {
+  if (w == Width() && h == Height()) return;
+  auto fresh = TPixelStore::Create(w, h);
+  TTriple fill = ColorToTriple(canvas_ ? canvas_->Brush.Color : clWhite);
+  int32_t keepW = std::min(w, Width());
+  int32_t keepH = std::min(h, Height());
+  for (int32_t y = 0; y < h; ++y) {
+    TTriple* dst = reinterpret_cast<TTriple*>(fresh->Data() + fresh->Stride() * y);
+    int32_t from = 0;
+    if (y < keepH) {
+      std::memcpy(dst, store_->Data() + store_->Stride() * y, static_cast<size_t>(keepW) * 3);
+      from = keepW;
+    }
+    std::fill(dst + from, dst + w, fill);
+  }
+  store_ = std::move(fresh);
+  Changed();
+}
+
+void TBitmap::AllocateUninitialized(int32_t w, int32_t h) {
+  store_ = TPixelStore::Create(w, h);
+  Changed();
+}
+
+void TBitmap::Unshare() {
+  if (!store_ || store_.use_count() == 1) return;
+  auto fresh = TPixelStore::Create(store_->Width(), store_->Height());
+  if (store_->Bytes()) std::memcpy(fresh->Data(), store_->Data(), store_->Bytes());
+  store_ = std::move(fresh);
+}
+
+PTripleArray TBitmap::ScanLine(int32_t y) {
+  Unshare();
+  return reinterpret_cast<PTripleArray>(store_->Data() + store_->Stride() * y);
+}
+
+const TTriple* TBitmap::ScanLine(int32_t y) const {
+  return reinterpret_cast<const TTriple*>(store_->Data() + store_->Stride() * y);
+}
+
+std::vector<PTripleArray> TBitmap::Rows() {
+  Unshare();
+  std::vector<PTripleArray> rows(static_cast<size_t>(Height()));
+  for (int32_t y = 0; y < Height(); ++y)
+    rows[y] = reinterpret_cast<PTripleArray>(store_->Data() + store_->Stride() * y);
+  return rows;
+}
+
+std::vector<const TTriple*> TBitmap::Rows() const {
+  std::vector<const TTriple*> rows(static_cast<size_t>(Height()));
+  for (int32_t y = 0; y < Height(); ++y)
+    rows[y] = reinterpret_cast<const TTriple*>(store_->Data() + store_->Stride() * y);
+  return rows;
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TCanvas>(this);
+  return *canvas_;
+}
+
+void TBitmap::SetHandle(HBITMAP store) {
+  store_ = std::move(store);
+  Changed();
+}
+
+HBITMAP TBitmap::ReleaseHandle() {
+  HBITMAP out = std::move(store_);
+  store_.reset();
+  Changed();
+  return out;
+}
+
+// ---- TCanvas ----
+
+TRect TCanvas::ClipRect() const { return TRect{0, 0, owner_->Width(), owner_->Height()}; }
+
+void TCanvas::FillRect(const TRect& r) {
+  if (Brush.Style != TBrushStyle::bsSolid) return;
+  int32_t l = std::max(r.Left, 0), t = std::max(r.Top, 0);
+  int32_t rr = std::min(r.Right, owner_->Width()), b = std::min(r.Bottom, owner_->Height());
+  if (l >= rr || t >= b) return;
+  TTriple c = ColorToTriple(Brush.Color);
+  for (int32_t y = t; y < b; ++y) {
+    TTriple* row = owner_->ScanLine(y);
+    if (c.B == c.G && c.G == c.R) {
+      std::memset(row + l, c.B, static_cast<size_t>(rr - l) * 3);
+    } else {
+      std::fill(row + l, row + rr, c);
+    }
+  }
+}
+
+void TCanvas::PlotPen(int32_t x, int32_t y, TTriple colour) {
+  int w = std::max(Pen.Width, 1);
+  int32_t x0 = x - w / 2, y0 = y - w / 2;
+  for (int32_t py = y0; py < y0 + w; ++py) {
+    if (py < 0 || py >= owner_->Height()) continue;
+    for (int32_t px = x0; px < x0 + w; ++px) {
+      if (px < 0 || px >= owner_->Width()) continue;
+      owner_->ScanLine(py)[px] = colour;
+    }
+  }
+}
+
+// From a towards b, b itself left out. Horizontal and vertical lines (all
+// the program draws but one short mark) are clipped before they are walked.
+void TCanvas::Segment(TPoint a, TPoint b) {
+  TTriple colour = ColorToTriple(Pen.Color);
+  const int64_t margin = Pen.Width;  // a wide pen reaches past the line
+  if (a.Y == b.Y && a.X != b.X) {
+    int64_t step = a.X < b.X ? 1 : -1;
+    int64_t from = a.X, to = static_cast<int64_t>(b.X) - step;  // inclusive
+    int64_t lo = std::max<int64_t>(std::min(from, to), -margin);
+    int64_t hi = std::min<int64_t>(std::max(from, to), owner_->Width() + margin);
+    for (int64_t x = lo; x <= hi; ++x) PlotPen(static_cast<int32_t>(x), a.Y, colour);
+    return;
+  }
+  if (a.X == b.X && a.Y != b.Y) {
+    int64_t step = a.Y < b.Y ? 1 : -1;
+    int64_t from = a.Y, to = static_cast<int64_t>(b.Y) - step;
+    int64_t lo = std::max<int64_t>(std::min(from, to), -margin);
+    int64_t hi = std::min<int64_t>(std::max(from, to), owner_->Height() + margin);
+    for (int64_t y = lo; y <= hi; ++y) PlotPen(a.X, static_cast<int32_t>(y), colour);
+    return;
+  }
+  int64_t x = a.X, y = a.Y;
+  int64_t dx = std::llabs(static_cast<int64_t>(b.X) - a.X);
+  int64_t dy = -std::llabs(static_cast<int64_t>(b.Y) - a.Y);
+  int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+  int64_t err = dx + dy;
+  while (!(x == b.X && y == b.Y)) {
+    PlotPen(static_cast<int32_t>(x), static_cast<int32_t>(y), colour);
+    int64_t e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
+  }
+}
+
+void TCanvas::Polyline(std::initializer_list<TPoint> points) {
+  Polyline(std::vector<TPoint>(points));
+}
+
+void TCanvas::Polyline(const std::vector<TPoint>& points) {
+  for (size_t i = 0; i + 1 < points.size(); ++i) Segment(points[i], points[i + 1]);
+}
+
+void TCanvas::MoveTo(int32_t x, int32_t y) { pen_pos_ = TPoint{x, y}; }
+
+void TCanvas::LineTo(int32_t x, int32_t y) {
+  Segment(pen_pos_, TPoint{x, y});
+  pen_pos_ = TPoint{x, y};
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
+  const TBitmap& from = *source.owner_;
+  int32_t w = std::min(dest.Width(), src.Width());
+  int32_t h = std::min(dest.Height(), src.Height());
+  for (int32_t j = 0; j < h; ++j) {
+    int32_t sy = src.Top + j, dy = dest.Top + j;
+    if (sy < 0 || sy >= from.Height() || dy < 0 || dy >= owner_->Height()) continue;
+    int32_t i0 = std::max({0, -src.Left, -dest.Left});
+    int32_t i1 = std::min({w, from.Width() - src.Left, owner_->Width() - dest.Left});
+    if (i0 >= i1) continue;
+    const TTriple* s = from.ScanLine(sy);
+    TTriple* d = owner_->ScanLine(dy);
+    std::memmove(d + dest.Left + i0, s + src.Left + i0, static_cast<size_t>(i1 - i0) * 3);
+  }
+}
+
+void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {
+  // Drawing a whole bitmap of the same size over this one shares its pixels.
+  if (x == 0 && y == 0 && graphic.Width() == owner_->Width() &&
+      graphic.Height() == owner_->Height()) {
+    if (!graphic.SharesPixelsWith(*owner_)) owner_->SetHandle(graphic.Handle());
+    return;
+  }
+  CopyRect(TRect{x, y, x + graphic.Width(), y + graphic.Height()},
+           const_cast<TBitmap&>(graphic).Canvas(),
+           TRect{0, 0, graphic.Width(), graphic.Height()});
+}
+
+}  // namespace lumikado

@@ -1,0 +1,33 @@
+#include "platform/exceptions.h"
+
+#include <cstring>
+
+namespace lumikado {
+
+EConvertError EConvertError::NotAnInteger(const std::string& text) {
+  return EConvertError("''" + text + "'' は整数ではありません");
+}
+
+EZeroDivide::EZeroDivide() : Exception("0 による浮動小数点数除算") {}
+
+EAssertionFailed::EAssertionFailed() : Exception("アサートの失敗") {}
+
+EJPEG::EJPEG(int code) : Exception("JPEG エラー #" + std::to_string(code)) {}
+
+EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
+    : Exception("ファイル " + path + " は開けません。 " + reason + " ") {}
+
+EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
+    : Exception("ファイル \"" + path + "\" を作成できません。" + reason) {}
+
+EClipboardException::EClipboardException(const std::string& reason)
+    : Exception("クリップボード " + reason + " を開けません") {}
+
+std::string SysErrorMessage(int err) {
+  char buf[256];
+  // GNU strerror_r returns the text, which may or may not live in buf.
+  const char* text = strerror_r(err, buf, sizeof buf);
+  return text;
+}
+
+}  // namespace lumikado

@@ -1,0 +1,127 @@
+#include "platform/form.h"
+
+#include <new>
+
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+namespace lumikado {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(TDesktopServices* services, std::string title)
+    : services_(services), title_(std::move(title)) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Dispatch(const std::function<void()>& handler) {
+  ++depth_;
+  try {
+    handler();
+  } catch (const std::bad_alloc&) {
+    HandleException(Exception("メモリが足りません。"));
+  } catch (const std::exception& e) {
+    HandleException(e);
+  }
+  --depth_;
+  if (depth_ == 0) services_->EventDone();
+}
+
+void TApplication::HandleException(const std::exception& e) {
+  services_->ShowMessage(title_, e.what());
+}
+
+void TApplication::ShowMessage(const std::string& text) { services_->ShowMessage(title_, text); }
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption,
+                             unsigned flags) {
+  return services_->MessageBox(text, caption, flags);
+}
+
+uint32_t DragQueryFileW(TDropFiles* drop, uint32_t index, std::u16string* buffer,
+                        uint32_t capacity) {
+  if (!drop || index >= drop->Files.size() || capacity == 0) return 0;
+  std::u16string path = Utf8ToUtf16(drop->Files[index]);
+  if (path.size() > capacity - 1) path.resize(capacity - 1);
+  // The path ends at its first zero character.
+  auto zero = path.find(u'\0');
+  if (zero != std::u16string::npos) path.resize(zero);
+  *buffer = path;
+  return static_cast<uint32_t>(path.size());
+}
+
+void DragFinish(TDropFiles* drop) {
+  if (drop) drop->Finished = true;
+}
+
+// ---- TForm ----
+
+TForm::TForm() = default;
+TForm::~TForm() = default;
+
+void TForm::SetClientWidth(int32_t w) {
+  if (w == client_width_) return;
+  client_width_ = w;
+  if (OnResize) OnResize(this);
+}
+
+void TForm::SetClientHeight(int32_t h) {
+  if (h == client_height_) return;
+  client_height_ = h;
+  if (OnResize) OnResize(this);
+}
+
+TControl* TForm::FindComponent(const std::string& name) const {
+  for (const auto& c : components_)
+    if (c->Name() == name) return c.get();
+  return nullptr;
+}
+
+void TForm::SetFocus(TControl* control) { focus_ = control; }
+
+void TForm::Close() {
+  TCloseAction action = TCloseAction::caHide;
+  if (OnClose) OnClose(this, action);
+  if (action != TCloseAction::caNone) closed_ = true;
+}
+
+void TForm::Dispatch(const std::function<void()>& handler) { Application->Dispatch(handler); }
+
+void TForm::Show() {
+  Dispatch([this] {
+    if (OnResize) OnResize(this);
+  });
+}
+
+void TForm::UserResize(int32_t client_width, int32_t client_height) {
+  Dispatch([=, this] {
+    if (client_width == client_width_ && client_height == client_height_) return;
+    client_width_ = client_width;
+    client_height_ = client_height;
+    if (OnResize) OnResize(this);
+  });
+}
+
+void TForm::UserKeyDown(uint16_t key, TShiftState shift) {
+  Dispatch([=, this] {
+    uint16_t k = key;
+    if (KeyPreview && OnKeyDown) OnKeyDown(this, k, shift);
+    // The focused control handles its own keys (the front end's widgets do
+    // that for real; the model has nothing to add here).
+  });
+}
+
+void TForm::UserKeyPress(char16_t key) {
+  Dispatch([=, this] {
+    char16_t k = key;
+    if (KeyPreview && OnKeyPress) OnKeyPress(this, k);
+    if (k == 0) return;
+    if (auto* edit = dynamic_cast<TEdit*>(focus_)) edit->KeyPress(k);
+  });
+}
+
+}  // namespace lumikado

@@ -1,0 +1,308 @@
+#include "platform/jpeg.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// libjpeg's header needs these declared first.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include <jpeglib.h>
+
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+namespace lumikado {
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  bool too_many_scans = false;
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+  std::longjmp(err->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+
+void InstallErrorManager(ErrorManager& em) {
+  jpeg_std_error(&em.pub);
+  em.pub.error_exit = ErrorExit;
+  em.pub.emit_message = IgnoreMessage;  // warnings (corrupt data) are ignored
+  em.pub.output_message = IgnoreOutput;
+}
+
+void CountScans(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxJpegScans) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->too_many_scans = true;
+    ErrorExit(cinfo);
+  }
+}
+
+[[noreturn]] void ThrowDecodeError(const ErrorManager& em) {
+  if (em.too_many_scans) {
+    throw EJPEG("JPEG ファイルのスキャンが多すぎます（" + std::to_string(kMaxJpegScans) +
+                " を超えています）。壊れているか、不正なファイルです。");
+  }
+  throw EJPEG(em.pub.msg_code);
+}
+
+// Decompressor that is always destroyed, whichever way the scope is left.
+struct Decompressor {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager em{};
+  jpeg_progress_mgr progress{};
+  bool created = false;
+  ~Decompressor() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+// The header of a decompressor that may already have failed; returns false
+// after a libjpeg error (the caller throws, outside the setjmp frame).
+bool ReadHeader(Decompressor& d, const std::vector<uint8_t>& data) {
+  InstallErrorManager(d.em);
+  d.cinfo.err = &d.em.pub;
+  if (setjmp(d.em.jump)) return false;
+  jpeg_create_decompress(&d.cinfo);
+  d.created = true;
+  d.cinfo.mem->max_memory_to_use = kJpegMemoryCeiling;
+  d.progress.progress_monitor = CountScans;
+  d.cinfo.progress = &d.progress;
+  jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&d.cinfo, TRUE);
+  return true;
+}
+
+// Adobe writes CMYK inverted; the marker tells.
+inline uint8_t CmykChannel(unsigned c, unsigned k, bool inverted) {
+  if (!inverted) {
+    c = 255 - c;
+    k = 255 - k;
+  }
+  return static_cast<uint8_t>((c * k + 127) / 255);
+}
+
+struct TPTripleRows {
+  PTripleArray* rows;
+};
+
+// Decodes rows; returns false after a libjpeg error. Kept free of C++
+// objects with destructors between setjmp and longjmp.
+bool DecodeRows(Decompressor& d, TPTripleRows rows, uint8_t* cmyk_row) {
+  if (setjmp(d.em.jump)) return false;
+  jpeg_start_decompress(&d.cinfo);
+  const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
+  const bool inverted = d.cinfo.saw_Adobe_marker;
+  const JDIMENSION w = d.cinfo.output_width;
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JDIMENSION y = d.cinfo.output_scanline;
+    if (cmyk) {
+      JSAMPROW row = cmyk_row;
+      jpeg_read_scanlines(&d.cinfo, &row, 1);
+      TTriple* out = rows.rows[y];
+      for (JDIMENSION x = 0; x < w; ++x) {
+        const uint8_t* p = cmyk_row + 4 * x;
+        out[x].R = CmykChannel(p[0], p[3], inverted);
+        out[x].G = CmykChannel(p[1], p[3], inverted);
+        out[x].B = CmykChannel(p[2], p[3], inverted);
+      }
+    } else {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(rows.rows[y]);
+      jpeg_read_scanlines(&d.cinfo, &row, 1);
+    }
+  }
+  jpeg_finish_decompress(&d.cinfo);
+  return true;
+}
+
+}  // namespace
+
+void TJPEGImage::LoadFromFile(const std::string& path) {
+  std::string shown = ExpandFileName(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw EFOpenError(shown, SysErrorMessage(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (fstat(fd, &st) != 0) throw EFOpenError(shown, SysErrorMessage(errno));
+  // Folders, pipes and devices are not pictures; reading a pipe could hang.
+  if (S_ISDIR(st.st_mode)) throw EFOpenError(shown, SysErrorMessage(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(shown, SysErrorMessage(EINVAL));
+  if (st.st_size > kMaxJpegFileBytes) throw EFOpenError(shown, SysErrorMessage(EFBIG));
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw EFOpenError(shown, SysErrorMessage(errno));
+    if (n == 0) break;  // the file shrank while being read
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  LoadFromMemory(std::move(bytes));
+}
+
+void TJPEGImage::LoadFromMemory(std::vector<uint8_t> bytes) {
+  int32_t w = 0, h = 0;
+  if (!bytes.empty()) {
+    Decompressor d;
+    if (!ReadHeader(d, bytes)) ThrowDecodeError(d.em);
+    w = static_cast<int32_t>(d.cinfo.image_width);
+    h = static_cast<int32_t>(d.cinfo.image_height);
+  }
+  data_ = std::move(bytes);
+  width_ = w;
+  height_ = h;
+}
+
+void TJPEGImage::DecodeTo(TBitmap& target) const {
+  Decompressor d;
+  if (!ReadHeader(d, data_)) ThrowDecodeError(d.em);
+  // Refuse a size we cannot hold before anything large is allocated.
+  CheckPictureSize(d.cinfo.image_width, d.cinfo.image_height);
+  d.cinfo.dct_method = JDCT_FLOAT;
+  d.cinfo.do_fancy_upsampling = TRUE;
+  d.cinfo.do_block_smoothing = TRUE;
+  d.cinfo.quantize_colors = FALSE;
+  d.cinfo.scale_num = 1;
+  d.cinfo.scale_denom = 1;
+  switch (d.cinfo.jpeg_color_space) {
+    case JCS_CMYK:
+    case JCS_YCCK:
+      d.cinfo.out_color_space = JCS_CMYK;
+      break;
+    default:
+      d.cinfo.out_color_space = JCS_EXT_BGR;  // grey expands to three equal bytes
+      break;
+  }
+  TBitmap result;
+  result.AllocateUninitialized(static_cast<int32_t>(d.cinfo.image_width),
+                               static_cast<int32_t>(d.cinfo.image_height));
+  std::vector<PTripleArray> rows = result.Rows();
+  std::vector<uint8_t> cmyk_row;
+  if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
+  if (!DecodeRows(d, TPTripleRows{rows.data()}, cmyk_row.data())) ThrowDecodeError(d.em);
+  target = result;
+}
+
+std::vector<uint8_t> TJPEGImage::SaveToMemory() const {
+  jpeg_compress_struct cinfo{};
+  ErrorManager em{};
+  InstallErrorManager(em);
+  cinfo.err = &em.pub;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<PTripleArray> rows;
+  {
+    // Rows are read only; the cast serves libjpeg's non-const row type.
+    auto const_rows = bitmap_.Rows();
+    rows.reserve(const_rows.size());
+    for (const TTriple* r : const_rows) rows.push_back(const_cast<PTripleArray>(r));
+  }
+  volatile bool ok = false;
+  if (setjmp(em.jump) == 0) {
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(bitmap_.Width());
+    cinfo.image_height = static_cast<JDIMENSION>(bitmap_.Height());
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    cinfo.dct_method = JDCT_FLOAT;
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+      JSAMPROW row = reinterpret_cast<JSAMPROW>(rows[cinfo.next_scanline]);
+      jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    ok = true;
+  }
+  jpeg_destroy_compress(&cinfo);
+  if (!ok) {
+    std::free(buffer);
+    throw EJPEG(em.pub.msg_code);
+  }
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+void TJPEGImage::SaveToFile(const std::string& path) const {
+  WriteFileReplacing(path, SaveToMemory());
+}
+
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+  namespace fs = std::filesystem;
+  const std::string shown = ExpandFileName(path);
+  auto fail = [&](int err) { throw EFCreateError(shown, SysErrorMessage(err)); };
+
+  struct stat st {};
+  bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) fail(EISDIR);
+  // A file we may not write stays as it is, even where the folder would let
+  // us replace it.
+  if (exists && ::access(path.c_str(), W_OK) != 0) fail(errno);
+
+  // Replace the link's target, not the link.
+  std::error_code ec;
+  fs::path target = fs::path(path);
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) fail(errno);
+  auto discard = [&](int err) {
+    ::close(fd);
+    ::unlink(tmpl.c_str());
+    fail(err);
+  };
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd, mode) != 0) discard(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) discard(errno);
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) discard(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    fail(err);
+  }
+  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmpl.c_str());
+    fail(err);
+  }
+}
+
+}  // namespace lumikado

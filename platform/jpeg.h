@@ -1,0 +1,52 @@
+// JPEG pictures through libjpeg: decoding into 24-bit bitmaps and encoding
+// them as baseline JFIF at quality 90.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace lumikado {
+
+// Decoding stops with an error after this many scans: real files have about
+// ten, a hostile one can have thousands and keep the decoder busy for minutes.
+constexpr int kMaxJpegScans = 1000;
+// Files above this size are refused before they are read.
+constexpr int64_t kMaxJpegFileBytes = int64_t{1} << 30;
+// libjpeg's own working memory (progressive coefficients) stays below this.
+constexpr long kJpegMemoryCeiling = 2000L * 1000 * 1000;
+
+class TJPEGImage {
+ public:
+  // Reads the whole file, then its header. Raises EFOpenError when the file
+  // cannot be read and "JPEG エラー #%d" when the header is not a JPEG one.
+  // An empty file reads without error; decoding it fails.
+  void LoadFromFile(const std::string& path);
+  void LoadFromMemory(std::vector<uint8_t> bytes);
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+
+  // Decodes the whole picture straight into the bitmap's rows, always as
+  // 24-bit colour (grey and CMYK files are converted).
+  void DecodeTo(TBitmap& target) const;
+
+  // Encoding: takes the bitmap (sharing its pixels), then writes it.
+  void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
+  std::vector<uint8_t> SaveToMemory() const;
+  // Encodes into memory first, then writes a temporary file beside the
+  // target and renames it over the target, so a failed write never destroys
+  // the file it would replace. Raises EFCreateError on any failure.
+  void SaveToFile(const std::string& path) const;
+
+ private:
+  std::vector<uint8_t> data_;
+  int32_t width_ = 0, height_ = 0;
+  TBitmap bitmap_;
+};
+
+// Writes bytes to path through a temporary file and a rename.
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace lumikado

@@ -1,0 +1,52 @@
+// Picture slots: fitting the view below the tab strip, and the two-pass clear.
+#include "app/form1.h"
+#include "platform/sysutils.h"
+
+namespace lumikado {
+
+namespace {
+constexpr int32_t kTabBand = 90;  // the tab strip covers the top 90 pixels
+}  // namespace
+
+void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {
+  const int32_t CW = ClientWidth(), CH = ClientHeight();
+  int32_t width = W, height = H;
+  if (CH - kTabBand < height) {
+    height = CH - kTabBand;
+    width = Mul32(W, height) / H;
+  }
+  if (CW < width) {
+    width = CW;
+    height = Mul32(H, width) / W;
+  }
+  Image1->SetWidth(width);
+  Image1->SetHeight(height);
+  if (place) {
+    Image1->SetLeft(0);
+    Image1->SetTop(kTabBand);
+  }
+}
+
+void TForm1::ClearPictures() {
+  Image1->Picture().Clear();
+  Image2->Picture().Clear();
+  Image3->Picture().Clear();
+  Image4->Picture().Clear();
+  TrackBar1->SetPosition(0);
+  TrackBar2->SetPosition(0);
+  Timer1->SetEnabled(true);
+}
+
+void TForm1::SpeedButton7Click(void* /*Sender*/) { ClearPictures(); }
+
+void TForm1::Timer1Timer(void* /*Sender*/) {
+  Timer1->SetEnabled(false);
+  Image1->Picture().Clear();
+  Image2->Picture().Clear();
+  Image3->Picture().Clear();
+  Image4->Picture().Clear();
+  TrackBar1->SetPosition(0);
+  TrackBar2->SetPosition(0);
+}
+
+}  // namespace lumikado
