@@ -318,7 +318,7 @@ TBitmap PatternBitmap(int32_t w, int32_t h) {
   return MakeBitmap(w, h, [w, h](int32_t x, int32_t y) {
     return TTriple{static_cast<uint8_t>(255 * x / std::max(w - 1, 1)),
                    static_cast<uint8_t>(255 * y / std::max(h - 1, 1)),
-                   static_cast<uint8_t>((x + y) % 2 ? 200 : 60)};
+                   static_cast<uint8_t>(255 * (x + y) / std::max(w + h - 2, 1))};
   });
 }
 

@@ -1,0 +1,310 @@
+// Opening a JPEG by the dialog and by dropping it, and everything that can
+// go wrong with the file.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/jpeg.h"
+#include "tests/support/user.h"
+
+namespace lumikado::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Encodes raw samples of the given colour space; progressive when asked.
+std::vector<uint8_t> Encode(int w, int h, int components, J_COLOR_SPACE space,
+                            const std::vector<uint8_t>& samples, bool progressive = false) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = w;
+  c.image_height = h;
+  c.input_components = components;
+  c.in_color_space = space;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 95, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(samples.data()) + c.next_scanline * w * components;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> out(buf, buf + size);
+  free(buf);
+  return out;
+}
+
+// Index just past the marker segment that starts at i (FF xx len len ...).
+size_t SegmentEnd(const std::vector<uint8_t>& b, size_t i) {
+  return i + 2 + (static_cast<size_t>(b[i + 2]) << 8 | b[i + 3]);
+}
+
+size_t FindMarker(const std::vector<uint8_t>& b, uint8_t marker, size_t from = 2) {
+  for (size_t i = from; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == marker) return i;
+  return std::string::npos;
+}
+
+class Open : public ::testing::Test {
+ protected:
+  std::string dir = TempDir();
+  std::string Path(const std::string& name) { return dir + "/" + name; }
+  std::string Photo(const std::string& name, int w, int h) {
+    std::string p = Path(name);
+    WriteJpeg(p, PatternBitmap(w, h));
+    return p;
+  }
+  static bool Near(TTriple a, TTriple b, int tol) {
+    return std::abs(a.B - b.B) <= tol && std::abs(a.G - b.G) <= tol && std::abs(a.R - b.R) <= tol;
+  }
+};
+
+TEST_F(Open, ByDialogFillsTheSlotsFittedAndShared) {
+  User user;
+  std::string photo = Photo("a.jpg", 800, 600);
+  user.form().TrackBar1->SetPosition(8);
+  user.AnswerOpen(photo);
+  user.Click("SpeedButton1");
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(user.desktop().last_open_filter, "JPEG イメージファイル (*.jpg)|*.jpg");
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 497, 90 + 373}));
+  const TBitmap* view = user.SlotBitmap("Image1");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Width(), 800);
+  EXPECT_EQ(view->Height(), 600);
+  EXPECT_EQ(user.Geometry("Image2").Width(), 800);
+  EXPECT_EQ(user.Geometry("Image3").Height(), 600);
+  // One decoded bitmap serves all three slots.
+  EXPECT_TRUE(view->SharesPixelsWith(*user.SlotBitmap("Image2")));
+  EXPECT_TRUE(view->SharesPixelsWith(*user.SlotBitmap("Image3")));
+  EXPECT_EQ(user.form().filname, photo);
+  EXPECT_EQ(user.Position("TrackBar1"), 0);
+  TBitmap source = PatternBitmap(800, 600);
+  for (auto [x, y] : {std::pair{0, 0}, {400, 300}, {799, 599}, {123, 456}})
+    EXPECT_TRUE(Near(view->Pixel(x, y), source.Pixel(x, y), 24)) << x << "," << y;
+  EXPECT_FALSE(user.Visible("Image2"));
+  EXPECT_EQ(user.ActivePage(), "TabSheet1");
+}
+
+TEST_F(Open, SmallPictureKeepsItsSizeAndASecondIsRefused) {
+  User user;
+  user.AnswerOpen(Photo("small.jpg", 120, 80));
+  user.Click("SpeedButton1");
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 120, 170}));
+  std::string second = Photo("second.jpg", 50, 50);
+  user.AnswerOpen(second);
+  user.Click("SpeedButton1");
+  EXPECT_EQ(user.LastMessage()->text, "別の画像が表示されています。");
+  EXPECT_EQ(user.desktop().open_answers.size(), 1u);  // the dialog never ran
+  user.DropFiles({second});
+  EXPECT_EQ(user.Messages().size(), 2u);
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 120);
+  EXPECT_NE(user.form().filname, second);
+  // After a clear, the drop opens.
+  user.Click("SpeedButton7");
+  user.Advance(200);
+  user.DropFiles({second});
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 50);
+  EXPECT_EQ(user.form().filname, second);
+}
+
+TEST_F(Open, CancelledDialogChangesNothing) {
+  User user;
+  user.CancelOpen();
+  user.Click("SpeedButton1");
+  EXPECT_FALSE(user.HoldsGraphic("Image1"));
+  EXPECT_TRUE(user.form().filname.empty());
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(Open, DropOpensOnlyTheFirstFile) {
+  User user;
+  std::string a = Photo("a.jpg", 2000, 300), b = Photo("b.jpg", 40, 40);
+  user.DropFiles({a, b, Path("c.jpg")});
+  EXPECT_EQ(user.form().filname, a);
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 86}));
+}
+
+TEST_F(Open, DroppedPathIsCutAt259Characters) {
+  User user;
+  std::string longname = dir + "/" + std::string(300 - dir.size(), 'n') + ".jpg";
+  user.DropFiles({longname});
+  EXPECT_EQ(user.form().filname, longname.substr(0, 259));
+  ASSERT_TRUE(user.LastMessage());
+  EXPECT_NE(user.LastMessage()->text.find("は開けません"), std::string::npos);
+}
+
+TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
+  std::string good = Photo("good.jpg", 64, 48);
+  auto bytes = ReadBytes(good);
+  std::string missing = Path("missing.jpg");
+  std::string folder = Path("folder.jpg");
+  fs::create_directory(folder);
+  std::string empty = Path("empty.jpg");
+  WriteBytes(empty, {});
+  std::string png = Path("png.jpg");
+  WriteBytes(png, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+  // A valid header whose picture cannot be decoded: its quantisation tables
+  // are missing.
+  std::string no_tables = Path("notables.jpg");
+  {
+    auto b = bytes;
+    for (size_t i; (i = FindMarker(b, 0xDB)) != std::string::npos;)
+      b.erase(b.begin() + static_cast<long>(i), b.begin() + static_cast<long>(SegmentEnd(b, i)));
+    WriteBytes(no_tables, b);
+  }
+  const std::regex jpeg_error("JPEG エラー #[0-9]+");
+  struct Case {
+    std::string path;
+    bool open_error;          // "ファイル ... は開けません。"
+    bool dialog_sets_filname;  // the header was accepted
+  };
+  const Case cases[] = {
+      {missing, true, false}, {folder, true, false}, {png, false, false},
+      {empty, false, true},   {no_tables, false, true},
+  };
+  for (const Case& c : cases) {
+    for (bool by_drop : {false, true}) {
+      SCOPED_TRACE(c.path + (by_drop ? " dropped" : " by dialog"));
+      User user;
+      user.form().filname = "/before.jpg";
+      if (by_drop) {
+        user.DropFiles({c.path});
+      } else {
+        user.AnswerOpen(c.path);
+        user.Click("SpeedButton1");
+      }
+      ASSERT_EQ(user.Messages().size(), 1u);
+      const std::string text = user.LastMessage()->text;
+      EXPECT_EQ(user.LastMessage()->title, "lumikado");
+      if (c.open_error) {
+        EXPECT_EQ(text.rfind("ファイル " + c.path + " は開けません。 ", 0), 0u) << text;
+        EXPECT_EQ(text.back(), ' ');
+      } else {
+        EXPECT_TRUE(std::regex_match(text, jpeg_error)) << text;
+      }
+      EXPECT_EQ(user.form().filname,
+                by_drop || c.dialog_sets_filname ? c.path : std::string("/before.jpg"));
+      EXPECT_FALSE(user.HoldsGraphic("Image1"));
+      EXPECT_FALSE(user.HoldsGraphic("Image3"));
+      // The window stays usable: a good file opens next.
+      user.AnswerOpen(good);
+      user.Click("SpeedButton1");
+      EXPECT_TRUE(user.HoldsGraphic("Image1"));
+    }
+  }
+}
+
+TEST_F(Open, TruncatedFileOpensWithWhatCouldBeDecoded) {
+  User user;
+  auto bytes = ReadBytes(Photo("whole.jpg", 64, 64));
+  bytes.resize(bytes.size() / 2);
+  WriteBytes(Path("cut.jpg"), bytes);
+  user.DropFiles({Path("cut.jpg")});
+  EXPECT_TRUE(user.Messages().empty());
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_EQ(user.SlotBitmap("Image1")->Height(), 64);
+}
+
+TEST_F(Open, GreyAndCmykFilesOpenAsColour) {
+  // Grey ramp.
+  std::vector<uint8_t> grey(32 * 8);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i % 32) * 8);
+  WriteBytes(Path("grey.jpg"), Encode(32, 8, 1, JCS_GRAYSCALE, grey));
+  // CMYK as Adobe writes it (inverted): left half white, right half red.
+  std::vector<uint8_t> cmyk;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      bool red = x >= 16;
+      for (uint8_t v : {uint8_t{255}, uint8_t(red ? 0 : 255), uint8_t(red ? 0 : 255), uint8_t{255}})
+        cmyk.push_back(v);
+    }
+  WriteBytes(Path("cmyk.jpg"), Encode(32, 16, 4, JCS_CMYK, cmyk));
+
+  User user;
+  user.DropFiles({Path("grey.jpg")});
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  const TBitmap* g = user.SlotBitmap("Image1");
+  for (int x : {0, 10, 31}) {
+    TTriple p = g->Pixel(x, 4);
+    EXPECT_EQ(p.B, p.G);
+    EXPECT_EQ(p.G, p.R);
+    EXPECT_NEAR(p.G, x * 8, 6);
+  }
+  user.Click("SpeedButton7");
+  user.Advance(200);
+  user.DropFiles({Path("cmyk.jpg")});
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  const TBitmap* c = user.SlotBitmap("Image1");
+  EXPECT_TRUE(Near(c->Pixel(2, 8), TTriple{255, 255, 255}, 4));
+  EXPECT_TRUE(Near(c->Pixel(28, 8), TTriple{0, 0, 255}, 4));
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+TEST_F(Open, HeaderClaimingAHugePictureIsRefusedBeforeAllocating) {
+  auto bytes = ReadBytes(Photo("tiny.jpg", 16, 16));
+  size_t sof = FindMarker(bytes, 0xC0);
+  ASSERT_NE(sof, std::string::npos);
+  for (size_t k : {sof + 5, sof + 7}) {  // height, then width: 65500
+    bytes[k] = 0xFF;
+    bytes[k + 1] = 0xDC;
+  }
+  WriteBytes(Path("huge.jpg"), bytes);
+  User user;
+  user.DropFiles({Path("huge.jpg")});
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.LastMessage()->text.find("画像が大きすぎます"), std::string::npos)
+      << user.LastMessage()->text;
+  EXPECT_FALSE(user.HoldsGraphic("Image1"));
+}
+
+TEST_F(Open, EndlessProgressiveScansAreStopped) {
+  std::vector<uint8_t> samples(16 * 16 * 3, 128);
+  auto bytes = Encode(16, 16, 3, JCS_RGB, samples, true);
+  // Repeat the last scan until the file holds far more scans than any photo.
+  size_t last_sos = std::string::npos;
+  for (size_t i = FindMarker(bytes, 0xDA); i != std::string::npos; i = FindMarker(bytes, 0xDA, i + 2))
+    last_sos = i;
+  size_t eoi = bytes.size() - 2;
+  ASSERT_EQ(bytes[eoi + 1], 0xD9);
+  std::vector<uint8_t> scan(bytes.begin() + static_cast<long>(last_sos), bytes.begin() + static_cast<long>(eoi));
+  std::vector<uint8_t> hostile(bytes.begin(), bytes.begin() + static_cast<long>(eoi));
+  for (int i = 0; i < 1100; ++i) hostile.insert(hostile.end(), scan.begin(), scan.end());
+  hostile.push_back(0xFF);
+  hostile.push_back(0xD9);
+  WriteBytes(Path("scans.jpg"), hostile);
+
+  User user;
+  user.DropFiles({Path("scans.jpg")});
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_NE(user.LastMessage()->text.find("スキャンが多すぎます"), std::string::npos)
+      << user.LastMessage()->text;
+  EXPECT_FALSE(user.HoldsGraphic("Image1"));
+}
+
+}  // namespace
+}  // namespace lumikado::testing

@@ -1,0 +1,202 @@
+// Bitmaps, canvas and conversions: the platform rules the handlers rely on.
+#include <gtest/gtest.h>
+
+#include "platform/bitmap.h"
+#include "platform/controls.h"
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+#include "tests/support/user.h"
+
+namespace lumikado::testing {
+namespace {
+
+const TTriple kWhite{255, 255, 255};
+const TTriple kRed{0, 0, 255};
+
+TEST(Bitmap, CopiesSharePixelsUntilOneIsWritten) {
+  TBitmap a = PatternBitmap(40, 30);
+  TBitmap b = a;
+  EXPECT_TRUE(b.SharesPixelsWith(a));
+  b.ScanLine(3)[4] = kRed;
+  EXPECT_FALSE(b.SharesPixelsWith(a));
+  EXPECT_EQ(b.Pixel(4, 3), kRed);
+  EXPECT_EQ(a.Pixel(4, 3), PatternBitmap(40, 30).Pixel(4, 3));
+}
+
+TEST(Bitmap, ResizeKeepsTopLeftAndFillsWithTheBrushColour) {
+  TBitmap b = SolidBitmap(4, 3, kRed);
+  b.SetWidth(6);
+  b.Canvas().Brush.Color = clYellow;
+  b.SetHeight(5);
+  ASSERT_EQ(b.Width(), 6);
+  ASSERT_EQ(b.Height(), 5);
+  EXPECT_EQ(b.Pixel(3, 2), kRed);
+  EXPECT_EQ(b.Pixel(5, 0), kWhite);                   // added while the brush was white
+  EXPECT_EQ(b.Pixel(0, 4), (TTriple{0, 255, 255}));  // yellow
+  b.SetSize(2, 1);
+  EXPECT_EQ(b.Pixel(1, 0), kRed);
+}
+
+TEST(Bitmap, ReleaseAndAttachHandOverTheStoreWithoutCopying) {
+  TBitmap a = PatternBitmap(8, 8);
+  HBITMAP store = a.ReleaseHandle();
+  EXPECT_EQ(a.Width(), 0);
+  const uint8_t* pixels = store->Data();
+  TBitmap b;
+  b.SetHandle(store);
+  store.reset();
+  EXPECT_EQ(b.Handle()->Data(), pixels);
+  EXPECT_TRUE(b.OwnsPixelsAlone());
+}
+
+TEST(Bitmap, RefusesSizesItCannotHold) {
+  TBitmap b;
+  EXPECT_THROW(b.SetSize(-1, 10), EInvalidGraphic);
+  EXPECT_THROW(b.SetSize(65500, 65500), EInvalidGraphic);
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_NO_THROW(CheckPictureSize(kMaxPixels, 1));
+  EXPECT_THROW(CheckPictureSize(kMaxPixels + 1, 1), EInvalidGraphic);
+}
+
+TEST(Canvas, ClosedPolylinePaintsEveryOutlinePixelOnceAndClips) {
+  TBitmap b = SolidBitmap(10, 8, kWhite);
+  TCanvas& c = b.Canvas();
+  c.Pen.Color = clYellow;
+  c.Polyline({{2, 1}, {6, 1}, {6, 5}, {2, 5}, {2, 1}});
+  int painted = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) {
+      bool on_outline = (x >= 2 && x <= 6 && (y == 1 || y == 5)) ||
+                        (y >= 1 && y <= 5 && (x == 2 || x == 6));
+      EXPECT_EQ(b.Pixel(x, y) != kWhite, on_outline) << x << "," << y;
+      painted += on_outline;
+    }
+  EXPECT_EQ(painted, 16);
+  // A square mostly outside the bitmap paints only what falls inside; white
+  // over the same outline restores the bitmap exactly.
+  TBitmap before = b;
+  c.Polyline({{-4, -4}, {-4, 4}, {4, 4}, {4, -4}, {-4, -4}});
+  EXPECT_NE(b.Pixel(4, 0), kWhite);
+  EXPECT_NE(b.Pixel(0, 4), kWhite);
+  c.Pen.Color = clWhite;
+  c.Polyline({{-4, -4}, {-4, 4}, {4, 4}, {4, -4}, {-4, -4}});
+  c.Pen.Color = clYellow;
+  c.Polyline({{2, 1}, {6, 1}, {6, 5}, {2, 5}, {2, 1}});  // the first outline crossed it
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(b.Pixel(x, y), before.Pixel(x, y));
+  // A line far outside costs nothing and paints nothing.
+  c.Polyline({{-2000000000, 3}, {2000000000, 3}});
+  EXPECT_NE(b.Pixel(0, 3), kWhite);
+}
+
+TEST(Canvas, WidePenLineAndCopyRect) {
+  TBitmap b = SolidBitmap(5, 5, TTriple{0, 0, 0});
+  TCanvas& c = b.Canvas();
+  c.Pen.Color = clWhite;
+  c.Pen.Width = 2;
+  c.MoveTo(0, 5);
+  c.LineTo(1, 4);
+  EXPECT_EQ(b.Pixel(0, 4), kWhite);  // the bottom-left pixel
+  EXPECT_EQ(c.PenPos(), (TPoint{1, 4}));
+
+  TBitmap src = PatternBitmap(6, 6);
+  TBitmap dst = SolidBitmap(3, 3, kWhite);
+  // Reaching outside the source copies only what is inside.
+  dst.Canvas().CopyRect(TRect{0, 0, 3, 3}, src.Canvas(), TRect{4, 4, 7, 7});
+  EXPECT_EQ(dst.Pixel(0, 0), src.Pixel(4, 4));
+  EXPECT_EQ(dst.Pixel(1, 1), src.Pixel(5, 5));
+  EXPECT_EQ(dst.Pixel(2, 2), kWhite);
+}
+
+TEST(Picture, EmptySlotGainsAGraphicWhenAskedForItsBitmapOrDrawnOn) {
+  User user;
+  TImage& view = *user.form().Image1;
+  TImage& work = *user.form().Image3;
+  EXPECT_FALSE(work.HoldsGraphic());
+  EXPECT_EQ(work.Picture().Bitmap().Width(), 0);
+  EXPECT_TRUE(work.HoldsGraphic());
+  view.SetWidth(20);
+  view.SetHeight(10);
+  TCanvas& canvas = view.Canvas();
+  ASSERT_TRUE(view.HoldsGraphic());
+  EXPECT_EQ(view.Picture().Graphic()->Width(), 20);
+  EXPECT_EQ(view.Picture().Graphic()->Pixel(19, 9), kWhite);
+  (void)canvas;
+}
+
+TEST(Picture, AutoSizeSlotFollowsItsPicture) {
+  User user;
+  TImage& work = *user.form().Image3;
+  TBitmap pic = PatternBitmap(30, 20);
+  work.Picture().Assign(&pic);
+  EXPECT_EQ(work.Width(), 30);
+  EXPECT_EQ(work.Height(), 20);
+  work.SetWidth(5);  // a request for another size yields the picture's
+  EXPECT_EQ(work.Width(), 30);
+  work.Picture().Graphic()->SetHeight(7);  // the bitmap itself changes size
+  EXPECT_EQ(work.Height(), 7);
+  work.Picture().Clear();  // emptying keeps the last size
+  EXPECT_EQ(work.Width(), 30);
+  EXPECT_EQ(work.Height(), 7);
+  // Putting a copy into a slot does not tie it to the source.
+  pic.SetPixel(0, 0, kRed);
+  work.Picture().Assign(&pic);
+  pic.SetPixel(0, 0, kWhite);
+  EXPECT_EQ(work.Picture().Graphic()->Pixel(0, 0), kRed);
+}
+
+TEST(Controls, EventsAreRaisedOnlyByRealChanges) {
+  User user;
+  TForm1& f = user.form();
+  int edits = 0, slides = 0, clicks = 0;
+  f.Edit1->OnChange = [&](void*) { ++edits; };
+  f.TrackBar1->OnChange = [&](void*) { ++slides; };
+  f.RadioGroup1->OnClick = [&](void*) { ++clicks; };
+  f.Edit1->SetText("300");
+  f.Edit1->SetText("301");
+  f.TrackBar1->SetPosition(0);
+  f.TrackBar1->SetPosition(40);  // clamped to 16
+  f.TrackBar1->SetPosition(16);
+  f.RadioGroup1->SetItemIndex(2);  // from the program: no event
+  user.PickItem("RadioGroup1", 2);
+  user.PickItem("RadioGroup1", 3);
+  EXPECT_EQ(edits, 1);
+  EXPECT_EQ(slides, 1);
+  EXPECT_EQ(f.TrackBar1->Position(), 16);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Conversions, StrToIntAcceptsIntegersOnly) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  for (Case c : {Case{"640", 640}, Case{" -12 ", -12}, Case{"+7", 7}, Case{"$1F", 31},
+                 Case{"0x10", 16}, Case{"2147483647", 2147483647},
+                 Case{"-2147483648", INT32_MIN}}) {
+    EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  }
+  for (const char* bad : {"", " ", "12a", "1.5", "2147483648", "-", "１２", "99999999999"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), std::string("''") + bad + "'' は整数ではありません");
+    }
+  }
+}
+
+TEST(Conversions, RoundGoesHalfToEven) {
+  EXPECT_EQ(Round(0.5), 0);
+  EXPECT_EQ(Round(1.5), 2);
+  EXPECT_EQ(Round(2.5), 2);
+  EXPECT_EQ(Round(-2.5), -2);
+  EXPECT_EQ(Round(937.5L), 938);
+  EXPECT_EQ(Round(932.5L), 932);
+  EXPECT_EQ(Round(246.67), 247);
+  EXPECT_THROW(FDiv(1, 0), EZeroDivide);
+  EXPECT_EQ(Mul32(65536, 65536), 0);
+}
+
+}  // namespace
+}  // namespace lumikado::testing
