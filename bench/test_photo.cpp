@@ -1,0 +1,70 @@
+#include "bench/test_photo.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "platform/form.h"
+#include "platform/jpeg.h"
+
+namespace lumikado::bench {
+
+TBitmap MakeTestPhoto(int32_t width, int32_t height, uint32_t seed) {
+  TBitmap photo;
+  photo.AllocateUninitialized(width, height);
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> noise(-18, 18);
+  // Smooth structures of several sizes under fine grain, like foliage and sky.
+  for (int32_t y = 0; y < height; ++y) {
+    TTriple* row = photo.ScanLine(y);
+    double fy = static_cast<double>(y) / height;
+    for (int32_t x = 0; x < width; ++x) {
+      double fx = static_cast<double>(x) / width;
+      double shape = 60 * std::sin(fx * 23 + std::sin(fy * 7) * 3) * std::cos(fy * 17 + fx * 5) +
+                     30 * std::sin((fx + fy) * 91) + 20 * std::sin(fx * 301 + fy * 257);
+      int base = 110 + static_cast<int>(shape);
+      auto clamp = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+      row[x] = TTriple{clamp(base - 30 + static_cast<int>(80 * fy) + noise(rng)),
+                       clamp(base + 10 + noise(rng)),
+                       clamp(base + 25 - static_cast<int>(50 * fx) + noise(rng))};
+    }
+  }
+  return photo;
+}
+
+void EnsureTestPhotoFile(const std::string& path, int32_t width, int32_t height) {
+  if (std::filesystem::exists(path)) return;
+  TJPEGImage jpeg;
+  jpeg.Assign(MakeTestPhoto(width, height));
+  jpeg.SaveToFile(path);
+}
+
+namespace {
+class NullDesktop : public TDesktopServices {
+ public:
+  void ShowMessage(const std::string&, const std::string&) override {}
+  int MessageBox(const std::string&, const std::string&, unsigned) override { return IDYES; }
+  std::optional<std::string> OpenDialog(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> SaveDialog(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  bool ClipboardHasBitmap() override { return false; }
+  TBitmap ClipboardGetBitmap() override { return TBitmap(); }
+  void ClipboardSetBitmap(const TBitmap*) override {}
+  void SetTopmost(bool) override {}
+  void AcceptDrops(bool) override {}
+  void StartTimer(TTimer*) override {}
+  void StopTimer(TTimer*) override {}
+  void Repaint(TControl*) override {}
+};
+}  // namespace
+
+void InstallHeadlessDesktop() {
+  static NullDesktop desktop;
+  static TApplication app(&desktop);
+}
+
+}  // namespace lumikado::bench
