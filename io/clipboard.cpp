@@ -3,12 +3,43 @@
 
 namespace lumikado {
 
-void TForm1::SpeedButton9Click(void* /*Sender*/) {}
+namespace {
 
-void TForm1::SpeedButton10Click(void* /*Sender*/) {}
+const char* const kNoPictureOnClipboard = "クリップボードに画像がありません。";
 
-void TForm1::SpeedButton11Click(void* /*Sender*/) {}
+// The view's full-resolution bitmap goes to the clipboard; with no picture
+// the clipboard is left empty.
+void CopyView(const TForm1& form) {
+  const TBitmap* shown = form.Image1->Picture().Graphic();
+  Application->Services().ClipboardSetBitmap(shown && !shown->Empty() ? shown : nullptr);
+}
 
-void TForm1::FormKeyDown(void* /*Sender*/, uint16_t& /*Key*/, TShiftState /*Shift*/) {}
+}  // namespace
+
+void TForm1::SpeedButton9Click(void* /*Sender*/) {
+  CopyView(*this);  // a clipboard that cannot be opened stops the cut here
+  ClearPictures();
+}
+
+void TForm1::SpeedButton10Click(void* /*Sender*/) { CopyView(*this); }
+
+void TForm1::SpeedButton11Click(void* /*Sender*/) {
+  if (!Application->Services().ClipboardHasBitmap()) {
+    ShowMessage(kNoPictureOnClipboard);
+    return;
+  }
+  const TBitmap pasted = Application->Services().ClipboardGetBitmap();
+  ShowOpenedPicture(pasted);  // the same placement and slots as an opened file
+}
+
+// Key is left as it came: the focused control then handles the same key in
+// its own way (an edit field copies, cuts or pastes its text).
+void TForm1::FormKeyDown(void* Sender, uint16_t& Key, TShiftState Shift) {
+  if (!Shift.Ctrl) return;
+  // The key paste stays silent when there is nothing to paste.
+  if (Key == VK_V && Application->Services().ClipboardHasBitmap()) SpeedButton11Click(Sender);
+  if (Key == VK_C) SpeedButton10Click(Sender);
+  if (Key == VK_X) SpeedButton9Click(Sender);
+}
 
 }  // namespace lumikado

@@ -1,8 +1,91 @@
 // Saving the view's picture as a JPEG file under the chosen naming rule.
+#include <cstdio>
+#include <optional>
+
 #include "app/form1.h"
+#include "platform/jpeg.h"
+#include "platform/sysutils.h"
 
 namespace lumikado {
 
-void TForm1::SpeedButton2Click(void* /*Sender*/) {}
+namespace {
+
+const char* const kChooseMethod = "保存方法を選んでください";
+const char* const kNoFileName = "ファイル名がありません。";
+const char* const kNothingToSave = "保存する画像がありません。";
+const char* const kNoFreeSerial =
+    "001.jpg から 1000.jpg までのファイルがすべてあるため、保存できません。";
+
+enum SaveMethod { kWithDialog = 0, kOverwrite = 1, kPrefix = 2, kSerial = 3 };
+
+// "/pics/a.jpg" becomes "/pics/k-a.jpg". A name without a folder gets the
+// prefix in front, so the write can never land on the original file.
+void InsertPrefix(std::string& path) {
+  const size_t slash = path.rfind('/');
+  path.insert(slash == std::string::npos ? 0 : slash + 1, "k-");
+}
+
+// The first of 001.jpg ... 1000.jpg in the current directory that does not
+// exist as a file; nothing when all of them do.
+std::optional<std::string> FirstFreeSerialName() {
+  std::string dir = GetCurrentDir();
+  if (dir.ends_with('/')) dir.pop_back();  // the root: no doubled separator
+  for (int i = 1; i <= 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "/%03d.jpg", i);
+    std::string path = dir + name;
+    if (!FileExists(path)) return path;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TForm1::SpeedButton2Click(void* /*Sender*/) {
+  // An empty view has nothing to encode; asking it for its bitmap would
+  // also make a picture count as shown.
+  const TBitmap* shown = Image1->Picture().Graphic();
+  if (!shown || shown->Empty()) {
+    ShowMessage(kNothingToSave);
+    return;
+  }
+  std::string target;
+  switch (RadioGroup1->ItemIndex()) {
+    case kWithDialog:
+      SavePictureDialog1->FileName = filname;
+      if (!SavePictureDialog1->Execute()) return;
+      target = SavePictureDialog1->FileName;
+      if (!target.ends_with(".jpg")) target += ".jpg";
+      break;
+    case kOverwrite:
+    case kPrefix:
+      if (filname.empty()) {
+        ShowMessage(kNoFileName);
+        RadioGroup1->SetItemIndex(kWithDialog);
+        return;
+      }
+      if (RadioGroup1->ItemIndex() == kPrefix) InsertPrefix(filname);
+      target = filname;
+      break;
+    case kSerial:
+      if (auto name = FirstFreeSerialName()) {
+        target = *name;
+      } else {
+        ShowMessage(kNoFreeSerial);  // no numbered file is replaced
+        return;
+      }
+      break;
+    default:
+      ShowMessage(kChooseMethod);
+      return;
+  }
+  {
+    TBusyCursor busy;
+    TJPEGImage jpeg;
+    jpeg.Assign(*shown);
+    jpeg.SaveToFile(target);
+  }
+  ClearPictures();
+}
 
 }  // namespace lumikado

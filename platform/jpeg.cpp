@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 // libjpeg's header needs these declared first.
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -128,6 +130,76 @@ bool DecodeRows(Decompressor& d, TPTripleRows rows, uint8_t* cmyk_row) {
   return true;
 }
 
+// Compressed bytes go straight into a vector: no second copy, and nothing of
+// libjpeg's own to free on an error path.
+struct VectorDestination {
+  jpeg_destination_mgr pub{};
+  std::vector<uint8_t> out;
+  bool out_of_memory = false;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  d->pub.next_output_byte = d->out.data();
+  d->pub.free_in_buffer = d->out.size();
+}
+
+boolean GrowDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  const size_t used = d->out.size();  // libjpeg calls this only when it is full
+  try {
+    d->out.resize(used * 2);
+  } catch (const std::bad_alloc&) {
+    d->out_of_memory = true;
+  }
+  // Leaves through longjmp, which must not start inside a catch block.
+  if (d->out_of_memory) ErrorExit(reinterpret_cast<j_common_ptr>(cinfo));
+  d->pub.next_output_byte = d->out.data() + used;
+  d->pub.free_in_buffer = d->out.size() - used;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* d = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  d->out.resize(d->out.size() - d->pub.free_in_buffer);
+}
+
+struct Compressor {
+  jpeg_compress_struct cinfo{};
+  ErrorManager em{};
+  VectorDestination dest{};
+  ~Compressor() { jpeg_destroy_compress(&cinfo); }  // safe on a never-created object
+};
+
+// Baseline JFIF 1.01 at quality 90 with the float DCT: the library's defaults
+// (2 x 2 luma sampling, standard Huffman tables, no restart markers, density
+// 1:1 without unit) and nothing else changed. Returns false after a libjpeg
+// error; kept free of C++ objects with destructors between setjmp and longjmp.
+bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height) {
+  InstallErrorManager(c.em);
+  c.cinfo.err = &c.em.pub;
+  if (setjmp(c.em.jump)) return false;
+  jpeg_create_compress(&c.cinfo);
+  c.dest.pub.init_destination = InitDestination;
+  c.dest.pub.empty_output_buffer = GrowDestination;
+  c.dest.pub.term_destination = TermDestination;
+  c.cinfo.dest = &c.dest.pub;
+  c.cinfo.image_width = static_cast<JDIMENSION>(width);
+  c.cinfo.image_height = static_cast<JDIMENSION>(height);
+  c.cinfo.input_components = 3;
+  c.cinfo.in_color_space = JCS_EXT_BGR;  // the bitmap's byte order
+  jpeg_set_defaults(&c.cinfo);
+  jpeg_set_quality(&c.cinfo, 90, TRUE);
+  c.cinfo.dct_method = JDCT_FLOAT;
+  jpeg_start_compress(&c.cinfo, TRUE);
+  while (c.cinfo.next_scanline < c.cinfo.image_height) {
+    jpeg_write_scanlines(&c.cinfo, rows + c.cinfo.next_scanline,
+                         c.cinfo.image_height - c.cinfo.next_scanline);
+  }
+  jpeg_finish_compress(&c.cinfo);
+  return true;
+}
+
 }  // namespace
 
 void TJPEGImage::LoadFromFile(const std::string& path) {
@@ -201,46 +273,19 @@ void TJPEGImage::DecodeTo(TBitmap& target) const {
 }
 
 std::vector<uint8_t> TJPEGImage::SaveToMemory() const {
-  jpeg_compress_struct cinfo{};
-  ErrorManager em{};
-  InstallErrorManager(em);
-  cinfo.err = &em.pub;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  std::vector<PTripleArray> rows;
-  {
-    // Rows are read only; the cast serves libjpeg's non-const row type.
-    auto const_rows = bitmap_.Rows();
-    rows.reserve(const_rows.size());
-    for (const TTriple* r : const_rows) rows.push_back(const_cast<PTripleArray>(r));
+  // Rows are only read; libjpeg's row type is not const.
+  std::vector<JSAMPROW> rows;
+  rows.reserve(static_cast<size_t>(bitmap_.Height()));
+  for (const TTriple* r : bitmap_.Rows())
+    rows.push_back(reinterpret_cast<JSAMPROW>(const_cast<TTriple*>(r)));
+  Compressor c;
+  // Quality 90 leaves a photo at roughly a quarter of a byte per pixel.
+  c.dest.out.resize(std::max<size_t>(size_t{1} << 16, rows.size() * bitmap_.Width() / 4));
+  if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height())) {
+    if (c.dest.out_of_memory) throw std::bad_alloc();
+    throw EJPEG(c.em.pub.msg_code);
   }
-  volatile bool ok = false;
-  if (setjmp(em.jump) == 0) {
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(bitmap_.Width());
-    cinfo.image_height = static_cast<JDIMENSION>(bitmap_.Height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    cinfo.dct_method = JDCT_FLOAT;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = reinterpret_cast<JSAMPROW>(rows[cinfo.next_scanline]);
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    ok = true;
-  }
-  jpeg_destroy_compress(&cinfo);
-  if (!ok) {
-    std::free(buffer);
-    throw EJPEG(em.pub.msg_code);
-  }
-  std::vector<uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return std::move(c.dest.out);
 }
 
 void TJPEGImage::SaveToFile(const std::string& path) const {
@@ -255,6 +300,8 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
   struct stat st {};
   bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) fail(EISDIR);
+  // Renaming over a device or a pipe would destroy it instead of writing to it.
+  if (exists && !S_ISREG(st.st_mode)) fail(EINVAL);
   // A file we may not write stays as it is, even where the folder would let
   // us replace it.
   if (exists && ::access(path.c_str(), W_OK) != 0) fail(errno);
@@ -268,7 +315,9 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
   }
   fs::path dir = target.parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+  // A fixed short name: the target's own name may already be as long as a
+  // name can be.
+  std::string tmpl = (dir / ".lumikado-XXXXXX").string();
   int fd = ::mkstemp(tmpl.data());
   if (fd < 0) fail(errno);
   auto discard = [&](int err) {
@@ -279,6 +328,9 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
   mode_t mode;
   if (exists) {
     mode = st.st_mode & 07777;
+    // Keeps the owner when an administrator saves someone else's file; an
+    // ordinary user cannot give files away, and that failure is harmless.
+    [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -302,6 +354,13 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
     int err = errno;
     ::unlink(tmpl.c_str());
     fail(err);
+  }
+  // The new name lasts only once the folder is on disk too. The file is
+  // already whole, so a failure here is not worth an error.
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
   }
 }
 
