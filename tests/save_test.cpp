@@ -1,0 +1,612 @@
+// Saving: the four naming rules, the refusals, what a failed write leaves
+// behind, and the bytes of the written JPEG file.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/exceptions.h"
+#include "platform/jpeg.h"
+#include "tests/support/user.h"
+
+namespace lumikado::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Touch(const std::string& path) { std::ofstream(path, std::ios::binary); }
+
+std::set<std::string> FileNames(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::pair<int32_t, int32_t> JpegSize(const std::string& path) {
+  TJPEGImage jpeg;
+  jpeg.LoadFromFile(path);
+  return {jpeg.Width(), jpeg.Height()};
+}
+
+// Smooth colour waves of different frequencies in each channel: every
+// setting of the encoder shows in its output.
+TBitmap TexturedBitmap(int32_t w, int32_t h) {
+  return MakeBitmap(w, h, [](int32_t x, int32_t y) {
+    auto wave = [](double v) { return static_cast<uint8_t>(std::lround(127.5 + 100 * std::sin(v))); };
+    return TTriple{wave((x + 2 * y) * 0.21 + 2), wave(x * 0.13 - y * 0.04 + 1),
+                   wave(x * 0.05 + y * 0.11)};
+  });
+}
+
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  ~CurrentDir() { fs::current_path(saved_); }
+
+ private:
+  fs::path saved_;
+};
+
+// Makes writes past `bytes` fail with EFBIG, as a full disk makes them fail
+// with ENOSPC: the process's file size limit, with its signal ignored.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t old_handler_;
+};
+
+class Save : public ::testing::Test {
+ protected:
+  User user;
+  const std::string dir = TempDir();
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+
+  // Through the clipboard: the picture comes in and filname stays as it is.
+  void Paste(const TBitmap& picture) {
+    user.PutOnClipboard(picture);
+    user.CtrlKey('v');
+  }
+  // Opens a JPEG file of the picture; filname names it afterwards.
+  void Open(const std::string& path, const TBitmap& picture) {
+    WriteJpeg(path, picture);
+    user.AnswerOpen(path);
+    user.Click("SpeedButton1");
+    ASSERT_EQ(user.form().filname, path);
+  }
+  void SaveBy(int method) {
+    user.PickItem("RadioGroup1", method);
+    user.Click("SpeedButton2");
+  }
+  // A successful save starts the two-pass clear; after it nothing is shown.
+  void ExpectCleared() {
+    EXPECT_TRUE(user.form().Timer1->Enabled());
+    EXPECT_EQ(user.Position("TrackBar1"), 0);
+    EXPECT_EQ(user.Position("TrackBar2"), 0);
+    user.Advance(200);
+    for (const char* slot : {"Image1", "Image2", "Image3", "Image4"})
+      EXPECT_FALSE(user.HoldsGraphic(slot)) << slot;
+  }
+  // A failed save shows the create error and keeps the picture.
+  void ExpectCreateError(const std::string& path, int err) {
+    ASSERT_TRUE(user.LastMessage());
+    EXPECT_EQ(user.LastMessage()->text,
+              "ファイル \"" + path + "\" を作成できません。" + SysErrorMessage(err));
+    EXPECT_TRUE(user.HoldsGraphic("Image1"));
+    EXPECT_FALSE(user.form().Timer1->Enabled());
+    for (const auto& name : FileNames(dir))
+      EXPECT_FALSE(name.starts_with(".lumikado-")) << "temporary file left behind: " << name;
+  }
+};
+
+TEST_F(Save, DialogNameGetsJpgUnlessItEndsInLowercaseJpg) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"photo", "photo.jpg"},
+      {"photo.jpg", "photo.jpg"},
+      {"photo.JPG", "photo.JPG.jpg"},
+      {"photo.jpeg", "photo.jpeg.jpg"},
+  };
+  for (auto [typed, written] : cases) {
+    SCOPED_TRACE(typed);
+    const std::string sub = TempDir();
+    Paste(PatternBitmap(40, 30));
+    user.AnswerSave(sub + "/" + typed);
+    SaveBy(0);
+    EXPECT_EQ(FileNames(sub), std::set<std::string>{written});
+    EXPECT_EQ(JpegSize(sub + "/" + written), std::make_pair(40, 30));
+    EXPECT_TRUE(user.Messages().empty());
+    ExpectCleared();
+  }
+}
+
+TEST_F(Save, DialogOffersTheFileLastOpenedEvenAfterSavingElsewhere) {
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  user.CancelSave();
+  SaveBy(0);
+  EXPECT_EQ(user.desktop().last_save_name, Path("a.jpg"));
+  EXPECT_EQ(user.desktop().last_save_filter, "JPEG イメージファイル (*.jpg)|*.jpg");
+  // Cancelled: nothing written, nothing cleared, nothing said.
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_FALSE(user.form().Timer1->Enabled());
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"a.jpg"});
+
+  user.AnswerSave(Path("other.jpg"));
+  user.Click("SpeedButton2");
+  EXPECT_TRUE(fs::exists(Path("other.jpg")));
+  EXPECT_EQ(user.form().filname, Path("a.jpg"));
+  ExpectCleared();
+
+  Paste(PatternBitmap(20, 10));
+  user.CancelSave();
+  user.Click("SpeedButton2");
+  EXPECT_EQ(user.desktop().last_save_name, Path("a.jpg"));
+}
+
+TEST_F(Save, PrefixMethodKeepsThePrefixInTheFileName) {
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  const auto original = ReadBytes(Path("a.jpg"));
+  SaveBy(2);
+  EXPECT_EQ(JpegSize(Path("k-a.jpg")), std::make_pair(64, 48));
+  EXPECT_EQ(user.form().filname, Path("k-a.jpg"));
+  ExpectCleared();
+
+  Paste(PatternBitmap(40, 30));
+  user.Click("SpeedButton2");
+  EXPECT_EQ(JpegSize(Path("k-k-a.jpg")), std::make_pair(40, 30));
+  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+  EXPECT_EQ(JpegSize(Path("k-a.jpg")), std::make_pair(64, 48));
+  ExpectCleared();
+
+  Paste(PatternBitmap(20, 10));
+  user.CancelSave();
+  SaveBy(0);
+  EXPECT_EQ(user.desktop().last_save_name, Path("k-k-a.jpg"));
+}
+
+TEST_F(Save, OverwriteReplacesTheFileLastOpenedWithAPastedPicture) {
+  CurrentDir cwd(dir);
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  SaveBy(3);
+  EXPECT_EQ(JpegSize(Path("001.jpg")), std::make_pair(64, 48));
+  ExpectCleared();
+
+  Paste(PatternBitmap(40, 30));
+  SaveBy(1);
+  EXPECT_EQ(JpegSize(Path("a.jpg")), std::make_pair(40, 30));
+  EXPECT_EQ(FileNames(dir), (std::set<std::string>{"001.jpg", "a.jpg"}));
+  ExpectCleared();
+}
+
+TEST_F(Save, SerialNameIsTheFirstFreeNumber) {
+  auto range = [](int from, int to) {
+    std::vector<std::string> names;
+    for (int i = from; i <= to; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%03d.jpg", i);
+      names.push_back(name);
+    }
+    return names;
+  };
+  const struct {
+    std::vector<std::string> existing;
+    const char* written;
+  } cases[] = {
+      {{}, "001.jpg"},
+      {{"001.jpg", "003.jpg"}, "002.jpg"},
+      {range(1, 99), "100.jpg"},
+      {range(1, 999), "1000.jpg"},
+      {{"001.jpg", "002.JPG", "a.jpg"}, "002.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string sub = TempDir();
+    for (const auto& name : c.existing) Touch(sub + "/" + name);
+    CurrentDir cwd(sub);
+    Paste(PatternBitmap(40, 30));
+    SaveBy(3);
+    EXPECT_EQ(JpegSize(sub + "/" + c.written), std::make_pair(40, 30));
+    for (const auto& name : c.existing) EXPECT_EQ(fs::file_size(sub + "/" + name), 0u) << name;
+    EXPECT_EQ(FileNames(sub).size(), c.existing.size() + 1);
+    ExpectCleared();
+  }
+}
+
+TEST_F(Save, WhenEverySerialNameIsTakenNothingIsWrittenAndThePictureStays) {
+  for (int i = 1; i <= 1000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.jpg", i);
+    Touch(Path(name));
+  }
+  CurrentDir cwd(dir);
+  Paste(PatternBitmap(40, 30));
+  SaveBy(3);
+  ASSERT_TRUE(user.LastMessage());
+  EXPECT_EQ(user.LastMessage()->text,
+            "001.jpg から 1000.jpg までのファイルがすべてあるため、保存できません。");
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_FALSE(user.form().Timer1->Enabled());
+  EXPECT_EQ(FileNames(dir).size(), 1000u);
+  for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.file_size(), 0u) << e.path();
+}
+
+TEST_F(Save, SerialNameTakenByAFolderCountsAsFreeAndFails) {
+  fs::create_directory(Path("001.jpg"));
+  CurrentDir cwd(dir);
+  Paste(PatternBitmap(40, 30));
+  SaveBy(3);
+  ExpectCreateError(Path("001.jpg"), EISDIR);
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"001.jpg"});
+}
+
+TEST(SaveRefusal, SaysWhyAndChangesNothing) {
+  const struct {
+    const char* what;
+    int method;  // -1: none picked
+    bool picture;
+    const char* message;
+    int method_after;
+  } cases[] = {
+      {"no method", -1, true, "保存方法を選んでください", -1},
+      {"overwrite, nothing opened", 1, true, "ファイル名がありません。", 0},
+      {"prefix, nothing opened", 2, true, "ファイル名がありません。", 0},
+      {"nothing shown, dialog", 0, false, "保存する画像がありません。", 0},
+      {"nothing shown, serial", 3, false, "保存する画像がありません。", 3},
+      {"nothing shown, no method", -1, false, "保存する画像がありません。", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = TempDir();
+    CurrentDir cwd(dir);
+    User user;
+    if (c.picture) {
+      user.PutOnClipboard(PatternBitmap(40, 30));
+      user.CtrlKey('v');
+    }
+    if (c.method >= 0) user.PickItem("RadioGroup1", c.method);
+    user.AnswerSave(dir + "/x.jpg");
+    user.Click("SpeedButton2");
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text, c.message);
+    EXPECT_EQ(user.ItemIndex("RadioGroup1"), c.method_after);
+    EXPECT_EQ(user.desktop().save_answers.size(), 1u) << "the dialog ran";
+    EXPECT_TRUE(FileNames(dir).empty());
+    EXPECT_EQ(user.HoldsGraphic("Image1"), c.picture);
+    EXPECT_FALSE(user.form().Timer1->Enabled());
+  }
+}
+
+TEST_F(Save, FullDiskLeavesTheOldFileAsItWas) {
+  Open(Path("a.jpg"), TexturedBitmap(200, 150));
+  const auto original = ReadBytes(Path("a.jpg"));
+  Paste(TexturedBitmap(300, 200));
+  {
+    FileSizeLimit limit(1000);
+    SaveBy(1);
+  }
+  ExpectCreateError(Path("a.jpg"), EFBIG);
+  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+}
+
+TEST_F(Save, TargetThatMayNotBeWrittenStaysAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "the administrator may write any file";
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  const auto original = ReadBytes(Path("a.jpg"));
+  fs::permissions(Path("a.jpg"), fs::perms::owner_read | fs::perms::group_read);
+  SaveBy(1);
+  ExpectCreateError(Path("a.jpg"), EACCES);
+  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+}
+
+TEST_F(Save, FolderThatMayNotBeWrittenKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "the administrator may write in any folder";
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  const auto original = ReadBytes(Path("a.jpg"));
+  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+  SaveBy(1);
+  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+  ExpectCreateError(Path("a.jpg"), EACCES);
+  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+}
+
+TEST_F(Save, MissingFolderOrAFolderOfThatNameFails) {
+  fs::create_directory(Path("taken.jpg"));
+  const struct {
+    std::string typed;
+    std::string target;
+    int err;
+  } cases[] = {
+      {Path("missing/x.jpg"), Path("missing/x.jpg"), ENOENT},
+      {Path("taken"), Path("taken.jpg"), EISDIR},
+  };
+  Paste(PatternBitmap(40, 30));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    user.AnswerSave(c.typed);
+    SaveBy(0);
+    ExpectCreateError(c.target, c.err);
+  }
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"taken.jpg"});
+}
+
+TEST_F(Save, FailedPrefixSaveKeepsThePrefix) {
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  fs::create_directory(Path("k-a.jpg"));
+  SaveBy(2);
+  ExpectCreateError(Path("k-a.jpg"), EISDIR);
+  EXPECT_EQ(user.form().filname, Path("k-a.jpg"));
+}
+
+TEST_F(Save, SuccessEmptiesTheWorkspaceAndCloseAsksNothing) {
+  Paste(PatternBitmap(40, 30));
+  user.Slide("TrackBar1", 4);
+  user.Slide("TrackBar2", -8);
+  user.AnswerSave(Path("x.jpg"));
+  SaveBy(0);
+  EXPECT_TRUE(fs::exists(Path("x.jpg")));
+  ExpectCleared();
+  EXPECT_FALSE(user.form().Timer1->Enabled());
+  user.ClearMessages();
+  user.CloseWindow();
+  EXPECT_FALSE(user.WindowOpen());
+  EXPECT_TRUE(user.Messages().empty());
+}
+
+// ---- the written bytes ----
+
+// libjpeg's standard quantisation tables (natural order) and the order in
+// which a DQT marker lists them.
+constexpr std::array<int, 64> kLuminance = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr std::array<int, 64> kChrominance = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr std::array<int, 64> kZigzag = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Quality 90 scales each entry by 20 %, rounded, kept within 1 ... 255.
+std::vector<int> ScaledForQuality90InMarkerOrder(const std::array<int, 64>& table) {
+  std::vector<int> out;
+  for (int natural : kZigzag) out.push_back(std::clamp((table[natural] * 20 + 50) / 100, 1, 255));
+  return out;
+}
+
+struct Segments {
+  std::vector<uint8_t> markers;  // in file order, SOI and EOI included
+  std::map<int, std::vector<uint8_t>> first;  // payload of the first segment of each kind
+  std::map<int, std::vector<int>> quant;      // by table number
+  std::map<int, std::vector<uint8_t>> huffman;  // by class * 16 + number: 16 counts, then values
+  bool restart_in_data = false;
+};
+
+Segments Parse(const std::vector<uint8_t>& b) {
+  Segments s;
+  size_t i = 0;
+  while (i + 1 < b.size()) {
+    if (b[i] != 0xFF) {
+      ADD_FAILURE() << "no marker at " << i;
+      break;
+    }
+    const uint8_t code = b[i + 1];
+    s.markers.push_back(code);
+    i += 2;
+    if (code == 0xD8) continue;
+    if (code == 0xD9) break;
+    const size_t length = size_t{b[i]} << 8 | b[i + 1];
+    const std::vector<uint8_t> seg(b.begin() + static_cast<ptrdiff_t>(i + 2),
+                                   b.begin() + static_cast<ptrdiff_t>(i + length));
+    i += length;
+    s.first.emplace(code, seg);
+    if (code == 0xDB) {
+      for (size_t p = 0; p + 65 <= seg.size(); p += 65) {
+        EXPECT_EQ(seg[p] >> 4, 0) << "8-bit entries";
+        s.quant[seg[p] & 15] = std::vector<int>(seg.begin() + static_cast<ptrdiff_t>(p + 1),
+                                                seg.begin() + static_cast<ptrdiff_t>(p + 65));
+      }
+    } else if (code == 0xC4) {
+      for (size_t p = 0; p < seg.size();) {
+        size_t count = 0;
+        for (size_t k = 1; k <= 16; ++k) count += seg[p + k];
+        s.huffman[seg[p]] = std::vector<uint8_t>(seg.begin() + static_cast<ptrdiff_t>(p + 1),
+                                                 seg.begin() + static_cast<ptrdiff_t>(p + 17 + count));
+        p += 17 + count;
+      }
+    } else if (code == 0xDA) {
+      // Entropy-coded data runs to the next marker; stuffed zeros and
+      // restart markers belong to it.
+      while (i + 1 < b.size() && !(b[i] == 0xFF && b[i + 1] != 0 && (b[i + 1] & 0xF8) != 0xD0)) {
+        if (b[i] == 0xFF && (b[i + 1] & 0xF8) == 0xD0) s.restart_in_data = true;
+        ++i;
+      }
+    }
+  }
+  return s;
+}
+
+// libjpeg's standard Huffman tables, as its defaults set them up.
+std::map<int, std::vector<uint8_t>> StandardHuffmanTables() {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  c.in_color_space = JCS_RGB;
+  c.input_components = 3;
+  jpeg_set_defaults(&c);
+  std::map<int, std::vector<uint8_t>> tables;
+  for (int n = 0; n < 2; ++n) {
+    for (auto [cls, t] : {std::pair{0, c.dc_huff_tbl_ptrs[n]}, std::pair{1, c.ac_huff_tbl_ptrs[n]}}) {
+      std::vector<uint8_t> v(t->bits + 1, t->bits + 17);
+      int count = 0;
+      for (int k = 1; k <= 16; ++k) count += t->bits[k];
+      v.insert(v.end(), t->huffval, t->huffval + count);
+      tables[cls * 16 + n] = v;
+    }
+  }
+  jpeg_destroy_compress(&c);
+  return tables;
+}
+
+// What a plain libjpeg program writes for the picture with these settings,
+// fed red, green, blue rows.
+std::vector<uint8_t> ReferenceEncode(const TBitmap& picture, J_DCT_METHOD dct) {
+  const int32_t w = picture.Width(), h = picture.Height();
+  std::vector<uint8_t> rgb;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const TTriple p = picture.Pixel(x, y);
+      rgb.insert(rgb.end(), {p.R, p.G, p.B});
+    }
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  c.dct_method = dct;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = rgb.data() + size_t{c.next_scanline} * static_cast<size_t>(w) * 3;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+TEST_F(Save, WrittenFileIsBaselineJfifAtQuality90) {
+  Paste(TexturedBitmap(257, 131));
+  user.AnswerSave(Path("x.jpg"));
+  SaveBy(0);
+  const Segments s = Parse(ReadBytes(Path("x.jpg")));
+
+  ASSERT_GE(s.markers.size(), 4u);
+  EXPECT_EQ(s.markers.front(), 0xD8);
+  EXPECT_EQ(s.markers[1], 0xE0) << "JFIF comes first";
+  EXPECT_EQ(s.markers.back(), 0xD9);
+  for (uint8_t m : s.markers) {
+    const bool other_frame = m >= 0xC1 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+    EXPECT_FALSE(other_frame) << "frame marker " << std::hex << int{m};
+    EXPECT_NE(m, 0xDD) << "restart interval";
+  }
+  EXPECT_EQ(std::count(s.markers.begin(), s.markers.end(), 0xC0), 1) << "one baseline frame";
+  EXPECT_EQ(std::count(s.markers.begin(), s.markers.end(), 0xDA), 1) << "one scan";
+  EXPECT_FALSE(s.restart_in_data);
+
+  // JFIF 1.01, no density unit, 1:1, no thumbnail.
+  EXPECT_EQ(s.first.at(0xE0),
+            (std::vector<uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
+  // 8 bits, 131 x 257, Y 2 x 2 with table 0, Cb and Cr 1 x 1 with table 1.
+  EXPECT_EQ(s.first.at(0xC0), (std::vector<uint8_t>{8, 0, 131, 1, 1, 3, 1, 0x22, 0, 2, 0x11, 1, 3,
+                                                    0x11, 1}));
+  // All three components interleaved, full spectrum, no successive approximation.
+  EXPECT_EQ(s.first.at(0xDA), (std::vector<uint8_t>{3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0}));
+
+  ASSERT_EQ(s.quant.size(), 2u);
+  EXPECT_EQ(s.quant.at(0), ScaledForQuality90InMarkerOrder(kLuminance));
+  EXPECT_EQ(s.quant.at(1), ScaledForQuality90InMarkerOrder(kChrominance));
+  EXPECT_EQ(s.huffman, StandardHuffmanTables()) << "standard tables, not optimised";
+}
+
+TEST_F(Save, WrittenBytesAreLibjpegsFloatDctEncodingOfThePicture) {
+  const TBitmap picture = TexturedBitmap(257, 131);
+  Paste(picture);
+  user.AnswerSave(Path("x.jpg"));
+  SaveBy(0);
+  const auto written = ReadBytes(Path("x.jpg"));
+  EXPECT_TRUE(written == ReferenceEncode(picture, JDCT_FLOAT));
+  // The picture is one on which the choice of DCT shows.
+  EXPECT_FALSE(written == ReferenceEncode(picture, JDCT_ISLOW));
+}
+
+TEST_F(Save, WrittenFileOpensAsThePictureWithinJpegError) {
+  const struct {
+    const char* what;
+    TBitmap picture;
+    int max_error;
+    double mean_error;
+  } cases[] = {
+      {"solid colour", SolidBitmap(37, 29, TTriple{90, 30, 200}), 2, 1.0},
+      {"colour waves", TexturedBitmap(257, 131), 32, 4.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Paste(c.picture);
+    user.AnswerSave(Path("x.jpg"));
+    SaveBy(0);
+    user.Advance(200);
+    user.AnswerOpen(Path("x.jpg"));
+    user.Click("SpeedButton1");
+    const TBitmap* opened = user.SlotBitmap("Image1");
+    ASSERT_NE(opened, nullptr);
+    ASSERT_EQ(opened->Width(), c.picture.Width());
+    ASSERT_EQ(opened->Height(), c.picture.Height());
+    int worst = 0;
+    double sum = 0;
+    for (int32_t y = 0; y < opened->Height(); ++y)
+      for (int32_t x = 0; x < opened->Width(); ++x) {
+        const TTriple a = opened->Pixel(x, y), b = c.picture.Pixel(x, y);
+        for (int d : {a.B - b.B, a.G - b.G, a.R - b.R}) {
+          worst = std::max(worst, std::abs(d));
+          sum += std::abs(d);
+        }
+      }
+    EXPECT_LE(worst, c.max_error);
+    EXPECT_LE(sum / (3.0 * opened->Width() * opened->Height()), c.mean_error);
+    user.Click("SpeedButton7");
+    user.Advance(200);
+  }
+}
+
+}  // namespace
+}  // namespace lumikado::testing
