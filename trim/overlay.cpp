@@ -1,14 +1,89 @@
 // The crop overlay laid over the view, and the frame drawn on it.
-#include "app/form1.h"
+#include "trim/overlay.h"
 
 namespace lumikado {
 
-void TForm1::EnterTrimmingTab() {}
+namespace {
 
-void TForm1::TabSheet2Exit(void* /*Sender*/) {}
+constexpr int32_t kTabBand = 90;
+constexpr int32_t kHandleReach = 4;  // a handle runs from c - 4 to c + 4
 
-void TForm1::DrawCropFrame(TColor /*Color*/) {}
+// Paints every pixel of the rectangle's outline once, end points included.
+// A rectangle shrunk to one point still paints it, although each segment of
+// its polyline would be empty.
+void Outline(TCanvas& canvas, int32_t l, int32_t t, int32_t r, int32_t b) {
+  if (l == r && t == b) {
+    canvas.MoveTo(l, t);
+    canvas.LineTo(l + 1, t);
+    return;
+  }
+  canvas.Polyline({{l, t}, {r, t}, {r, b}, {l, b}, {l, t}});
+}
 
-void TForm1::DrawCornerMark() {}
+}  // namespace
+
+namespace trim {
+
+double ViewScale(const TForm1& form) {
+  const TBitmap* picture = form.Image1->Picture().Graphic();
+  if (!picture || form.Image1->Width() <= 0) return 0;
+  return static_cast<double>(picture->Width()) / form.Image1->Width();
+}
+
+void PaintWhite(TBitmap& bitmap, int32_t width, int32_t height) {
+  if (bitmap.Width() != width || bitmap.Height() != height)
+    bitmap.AllocateUninitialized(width, height);
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = clWhite;
+  canvas.FillRect(canvas.ClipRect());
+}
+
+void DrawFrame(TForm1& form, TColor colour, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  TCanvas& canvas = form.Image4->Canvas();
+  canvas.Pen.Color = colour;
+  Outline(canvas, x1, y1, x2, y2);
+  const TPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+  for (TPoint c : corners) {
+    Outline(canvas, c.X - kHandleReach, c.Y - kHandleReach, c.X + kHandleReach,
+            c.Y + kHandleReach);
+  }
+}
+
+}  // namespace trim
+
+void TForm1::EnterTrimmingTab() {
+  const TBitmap* picture = Image1->Picture().Graphic();
+  if (!picture) return;  // the tab dispatch has already sent the strip back
+  hyouji();
+  Label14->SetCaption(trim::kCropSizeTitle);
+  Image4->SetLeft(0);
+  Image4->SetTop(kTabBand);
+  Image4->SetWidth(Image1->Width());
+  Image4->SetHeight(Image1->Height());
+  Image4->BringToFront();
+  Image4->SetVisible(true);
+  // The overlay has the picture's full resolution; a frame is drawn in view
+  // coordinates at its top left.
+  trim::PaintWhite(Image4->Picture().Bitmap(), picture->Width(), picture->Height());
+  RadioGroup2->SetItemIndex(-1);
+  x1 = x2 = y1 = y2 = size = 0;
+  bai = trim::ViewScale(*this);
+}
+
+void TForm1::TabSheet2Exit(void* /*Sender*/) { Image4->SetVisible(false); }
+
+void TForm1::DrawCropFrame(TColor Color) { trim::DrawFrame(*this, Color, x1, y1, x2, y2); }
+
+// White at the view's bottom-left corner: that pixel gives the overlay its
+// transparent colour, so no frame line or handle may leave it yellow.
+void TForm1::DrawCornerMark() {
+  TCanvas& canvas = Image4->Canvas();
+  canvas.Pen.Color = clWhite;
+  canvas.Pen.Width = 2;
+  canvas.MoveTo(0, Image4->Height());
+  canvas.LineTo(1, Image4->Height() - 1);
+  canvas.Pen.Width = 1;
+}
 
 }  // namespace lumikado

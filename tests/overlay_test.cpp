@@ -1,0 +1,135 @@
+// The crop overlay: laid over the fitted view on entering the trimming tab,
+// hidden by leaving it, and the frame drawn and erased on it pixel for pixel.
+#include <gtest/gtest.h>
+
+#include "tests/trim_fixture.h"
+
+namespace lumikado::testing {
+namespace {
+
+// A 1800 x 1200 picture fitted as a 600 x 400 view.
+void OpenLarge(User& user) { OpenPicture(user, 1800, 1200, 600, 490); }
+
+TEST(Overlay, EnteringTheTabLaysAWhiteOverlayOverTheFittedView) {
+  User user;
+  OpenLarge(user);
+  user.PickTab("TabSheet4");
+  user.Click("SpeedButton14");  // actual size
+  ASSERT_EQ(user.Geometry("Image1").Width(), 1800);
+
+  user.PickTab("TabSheet2");
+  TForm1& f = user.form();
+  EXPECT_EQ(user.ActivePage(), "TabSheet2");
+  EXPECT_EQ(f.sin, 2);
+  EXPECT_EQ(user.Caption("SpeedButton14"), "実寸表示");
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 600, 490}));
+  EXPECT_EQ(user.Geometry("Image4"), (TRect{0, 90, 600, 490}));
+  EXPECT_TRUE(user.Showing("Image4"));
+  EXPECT_GT(user.Control("Image4").ZOrder(), user.Control("Image1").ZOrder());
+  // The bitmap has the picture's full resolution, all white.
+  EXPECT_TRUE(OverlayShows(user, {}));
+  EXPECT_EQ(user.SlotBitmap("Image4")->Width(), 1800);
+  EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
+  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ");
+  EXPECT_EQ(FrameOf(f), (Frame{0, 0, 0, 0}));
+  EXPECT_EQ(f.size, 0);
+  EXPECT_EQ(f.bai, 3.0);
+}
+
+TEST(Overlay, EnteringAgainClearsTheFrameButKeepsTheRatioAndCropSize) {
+  User user;
+  OpenLarge(user);
+  user.PickTab("TabSheet2");
+  user.PickItem("RadioGroup2", 2);
+  user.Drag("Image4", {{300, 200}, {310, 190}});
+  TForm1& f = user.form();
+  const int32_t tx = f.tx, ty = f.ty, trix = f.trix, triy = f.triy;
+
+  user.PickTab("TabSheet1");
+  user.PickTab("TabSheet2");
+  EXPECT_TRUE(user.Showing("Image4"));
+  EXPECT_TRUE(OverlayShows(user, {}));
+  EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
+  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ");
+  EXPECT_EQ(FrameOf(f), (Frame{0, 0, 0, 0}));
+  EXPECT_EQ(f.size, 0);
+  EXPECT_EQ(f.wx, 4);
+  EXPECT_EQ(f.hy, 3);
+  EXPECT_EQ(f.tx, tx);
+  EXPECT_EQ(f.ty, ty);
+  EXPECT_EQ(f.trix, trix);
+  EXPECT_EQ(f.triy, triy);
+}
+
+TEST(Overlay, LeavingHidesItOnlyWhenTheFocusWasOnTheTab) {
+  User user;
+  OpenLarge(user);
+  user.PickTab("TabSheet2");
+  user.PickItem("RadioGroup2", 0);  // the focus is now inside the tab
+  user.PickTab("TabSheet7");
+  EXPECT_FALSE(user.Visible("Image4"));
+
+  user.PickTab("TabSheet2");
+  user.PickItem("RadioGroup2", 0);
+  user.Focus("PageControl1");
+  user.PickTab("TabSheet7");
+  ASSERT_TRUE(user.Visible("Image4"));
+  // Still live over the other tab: the frame can be moved.
+  user.Drag("Image4", {{300, 200}, {301, 200}});
+  EXPECT_EQ(FrameOf(user.form()), (Frame{101, 67, 501, 333}));
+}
+
+TEST(Overlay, PickingTheTabWithoutAPictureLeavesTheOverlayAlone) {
+  User user;
+  user.PickTab("TabSheet2");
+  EXPECT_EQ(user.ActivePage(), "TabSheet1");
+  EXPECT_FALSE(user.Visible("Image4"));
+  EXPECT_FALSE(user.HoldsGraphic("Image4"));
+  EXPECT_FALSE(user.HoldsGraphic("Image1"));
+}
+
+TEST(Overlay, FramesAreDrawnWholeAndClippedAndErasedExactly) {
+  User user;
+  OpenPicture(user, 300, 200);  // fits: view and overlay 300 x 200
+  user.PickTab("TabSheet2");
+  TForm1& f = user.form();
+  const Frame frames[] = {
+      {50, 40, 250, 160},    // ordinary
+      {-20, -30, 310, 205},  // every edge beyond the bitmap
+      {296, 196, 303, 203},  // the bottom-right handles half outside
+      {250, 160, 50, 40},    // inverted
+      {100, 20, 100, 180},   // no width
+      {0, 0, 0, 0},          // no frame: a point and four handles at the origin
+      {400, 300, 500, 400},  // wholly outside
+  };
+  for (const Frame& fr : frames) {
+    SCOPED_TRACE(::testing::Message() << fr);
+    SetFrame(f, fr);
+    f.DrawCropFrame(clYellow);
+    EXPECT_TRUE(OverlayShows(user, {fr}));
+    f.DrawCropFrame(clWhite);
+    EXPECT_TRUE(OverlayShows(user, {}));
+  }
+}
+
+TEST(Overlay, CornerMarkKeepsTheBottomLeftPixelWhite) {
+  User user;
+  OpenLarge(user);
+  user.PickTab("TabSheet2");
+  user.ResizeClient(600, 491);  // same view; the overlay's bitmap becomes 600 x 400
+  ASSERT_EQ(user.SlotBitmap("Image4")->Height(), 400);
+  user.PickItem("RadioGroup2", 6);  // (200, 100)-(400, 300)
+  // Move the frame so that its left and bottom lines cross at the view's
+  // bottom-left pixel.
+  user.MouseDown("Image4", 300, 200);
+  user.MouseMove("Image4", 100, 299);
+  ASSERT_EQ(FrameOf(user.form()), (Frame{0, 199, 200, 399}));
+  TBitmap expected = ExpectedOverlay(600, 400, {{0, 199, 200, 399}});
+  expected.SetPixel(0, 399, kWhite);
+  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image4"), expected));
+  user.MouseUp("Image4", 100, 299);
+  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image4"), expected));
+}
+
+}  // namespace
+}  // namespace lumikado::testing

@@ -1,0 +1,27 @@
+// What the trimming handlers share: the overlay's scale, its blank state and
+// frame drawing, and the texts of Label14.
+#pragma once
+
+#include <cstdint>
+
+#include "app/form1.h"
+
+namespace lumikado::trim {
+
+inline const char* const kCropSizeTitle = "トリミングの大きさ";
+inline const char* const kCropSizePrefix = "トリミングの大きさ:";
+
+// Full-resolution pixels per view pixel. 0 while the view has no picture or
+// no width, so that nothing downstream divides by zero.
+double ViewScale(const TForm1& form);
+
+// Gives the bitmap the size and makes it all white. Every pixel is written,
+// so a bitmap that changes size gets a fresh store instead of a copy of its
+// old pixels.
+void PaintWhite(TBitmap& bitmap, int32_t width, int32_t height);
+
+// The crop frame with its four handles, drawn on the overlay in one colour
+// at the given edges; DrawCropFrame draws it at the form's fields.
+void DrawFrame(TForm1& form, TColor colour, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+}  // namespace lumikado::trim
