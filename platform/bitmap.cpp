@@ -165,6 +165,7 @@ void TCanvas::FillRect(const TRect& r) {
       std::fill(row + l, row + rr, c);
     }
   }
+  owner_->Changed();
 }
 
 void TCanvas::PlotPen(int32_t x, int32_t y, TTriple colour) {
@@ -225,6 +226,7 @@ void TCanvas::Polyline(std::initializer_list<TPoint> points) {
 
 void TCanvas::Polyline(const std::vector<TPoint>& points) {
   for (size_t i = 0; i + 1 < points.size(); ++i) Segment(points[i], points[i + 1]);
+  owner_->Changed();
 }
 
 void TCanvas::MoveTo(int32_t x, int32_t y) { pen_pos_ = TPoint{x, y}; }
@@ -232,6 +234,7 @@ void TCanvas::MoveTo(int32_t x, int32_t y) { pen_pos_ = TPoint{x, y}; }
 void TCanvas::LineTo(int32_t x, int32_t y) {
   Segment(pen_pos_, TPoint{x, y});
   pen_pos_ = TPoint{x, y};
+  owner_->Changed();
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
@@ -248,6 +251,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sr
     TTriple* d = owner_->ScanLine(dy);
     std::memmove(d + dest.Left + i0, s + src.Left + i0, static_cast<size_t>(i1 - i0) * 3);
   }
+  owner_->Changed();
 }
 
 void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {

@@ -134,11 +134,13 @@ class TBitmap {
   }
   bool OwnsPixelsAlone() const { return store_.use_count() == 1; }
 
-  // Raised after every change of size or pixel store; the picture slot that
-  // holds this bitmap listens to it.
+  // Raised after every change of size or pixel store and after every drawing
+  // on its canvas (not after writes through scan lines: call Refresh); the
+  // picture slot that holds this bitmap listens to it.
   std::function<void()> OnChange;
 
  private:
+  friend class TCanvas;
   void Unshare();
   void Changed() {
     if (OnChange) OnChange();

@@ -1,0 +1,206 @@
+#include "shell/desktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFont>
+#include <QImageReader>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QTranslator>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/exceptions.h"
+#include "shell/main_window.h"
+#include "shell/picture.h"
+
+namespace lumikado::shell {
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+constexpr int kIdOk = 1;
+
+}  // namespace
+
+void PrepareApplication(QApplication& app) {
+  // The window speaks Japanese whatever the user's locale, and so do the
+  // boxes and dialogs that Qt draws for it.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QStringLiteral("qtbase_ja"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+  // The proportional IPA Gothic stands in for the window's design font, a
+  // proportional Japanese Gothic; the fixed-pitch one is the fallback.
+  QFont font;
+  font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(12);
+  QApplication::setFont(font);
+  // Qt refuses pictures over 128 MB by default; the program holds up to
+  // kMaxPixels, which Qt reads at 4 bytes a pixel.
+  QImageReader::setAllocationLimit(static_cast<int>((kMaxPixels * 4 + (1 << 20) - 1) >> 20));
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumikado"));
+}
+
+QStringList NameFilters(const std::string& filter) {
+  const QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString description = parts[i].trimmed();
+    QString patterns = parts[i + 1].trimmed();
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString tail = QStringLiteral("(%1)").arg(patterns);
+    filters << (description.endsWith(tail) ? description
+                                           : QStringLiteral("%1 %2").arg(description, tail));
+  }
+  return filters;
+}
+
+QtDesktop::QtDesktop() = default;
+
+QtDesktop::~QtDesktop() = default;
+
+void QtDesktop::Attach(MainWindow* window) {
+  window_ = window;
+  if (window_) {
+    window_->setAcceptDrops(accept_drops_);
+    if (topmost_) window_->SetStaysOnTop(true);
+  } else {
+    // Nothing may fire into a window that is going away.
+    for (auto& [timer, qtimer] : timers_) qtimer->stop();
+  }
+}
+
+void QtDesktop::ShowMessage(const std::string& title, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, Q(title), Q(text), QMessageBox::Ok, window_);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+int QtDesktop::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
+  const bool yes_no = (flags & MB_YESNO) != 0;
+  QMessageBox box((flags & MB_ICONQUESTION) ? QMessageBox::Question : QMessageBox::NoIcon,
+                  Q(title), Q(text), yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                  window_);
+  box.setTextFormat(Qt::PlainText);
+  if (!yes_no) {
+    box.exec();
+    return kIdOk;
+  }
+  box.setDefaultButton(QMessageBox::Yes);
+  // Escape and the box's close button answer No: the safe answer when the
+  // question is whether to drop unsaved work.
+  return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+}
+
+std::optional<std::string> QtDesktop::RunFileDialog(bool save, const std::string& filter,
+                                                    const std::string& file_name) {
+  // Qt's own dialog: it matches the patterns in any letter case, so camera
+  // files named *.JPG are listed too.
+  QFileDialog dialog(window_);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // A typed name need not exist: opening it then reports the error itself.
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The program replaces files without asking and takes names as typed.
+  if (save) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setNameFilters(NameFilters(filter));
+  dialog.setDirectory(QDir::currentPath());
+  if (!file_name.empty()) dialog.selectFile(Q(file_name));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  const std::string path = chosen.first().toStdString();
+  // Like the desktop's own dialogs, a confirmed one leaves the process in the
+  // folder of the chosen file; the serial-number save writes there.
+  std::error_code ignored;
+  std::filesystem::current_path(std::filesystem::path(path).parent_path(), ignored);
+  return path;
+}
+
+std::optional<std::string> QtDesktop::OpenDialog(const std::string& filter,
+                                                 const std::string& file_name) {
+  return RunFileDialog(false, filter, file_name);
+}
+
+std::optional<std::string> QtDesktop::SaveDialog(const std::string& filter,
+                                                 const std::string& file_name) {
+  return RunFileDialog(true, filter, file_name);
+}
+
+bool QtDesktop::ClipboardHasBitmap() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasImage();
+}
+
+TBitmap QtDesktop::ClipboardGetBitmap() {
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) throw Exception("クリップボードの画像を読み取れません。");
+  return BitmapFromImage(image);
+}
+
+void QtDesktop::ClipboardSetBitmap(const TBitmap* bitmap) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!bitmap || bitmap->Empty()) {
+    clipboard->clear();
+    return;
+  }
+  // A copy of its own: the bitmap may change while the clipboard holds it.
+  // Qt offers it to other programs as PNG and in its other image formats.
+  clipboard->setImage(WrapBitmap(*bitmap).copy());
+}
+
+void QtDesktop::SetTopmost(bool on) {
+  topmost_ = on;
+  if (window_) window_->SetStaysOnTop(on);
+}
+
+void QtDesktop::AcceptDrops(bool on) {
+  accept_drops_ = on;
+  if (window_) window_->setAcceptDrops(on);
+}
+
+void QtDesktop::StartTimer(TTimer* timer) {
+  std::unique_ptr<QTimer>& qtimer = timers_[timer];
+  if (!qtimer) {
+    qtimer = std::make_unique<QTimer>();
+    // Periodic until the program disables it.
+    QObject::connect(qtimer.get(), &QTimer::timeout, [timer] {
+      timer->Form()->Dispatch([timer] { timer->Fire(); });
+    });
+  }
+  // An interval of 0 never fires.
+  if (timer->Interval > 0) qtimer->start(timer->Interval);
+}
+
+void QtDesktop::StopTimer(TTimer* timer) {
+  auto it = timers_.find(timer);
+  if (it != timers_.end()) it->second->stop();
+}
+
+void QtDesktop::Repaint(TControl* control) {
+  if (window_) window_->RepaintControl(control);
+}
+
+void QtDesktop::EventDone() {
+  if (window_) window_->MirrorModel();
+}
+
+void QtDesktop::SetBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+}  // namespace lumikado::shell

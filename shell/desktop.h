@@ -1,0 +1,68 @@
+// The desktop services of the program, done with Qt: message boxes, file
+// dialogs, the clipboard, always-on-top, drops, timers and repaints.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/form.h"
+
+class QApplication;
+class QTimer;
+
+namespace lumikado::shell {
+
+class MainWindow;
+
+// What the program needs from Qt before its window exists: the Japanese
+// translation of Qt's own texts (standard buttons, file dialogs), the Gothic
+// font, and an image-size limit as large as the program's own.
+void PrepareApplication(QApplication& app);
+
+// "desc|pattern|desc|pattern" filters as Qt's name filters, "desc (pattern)".
+QStringList NameFilters(const std::string& filter);
+
+class QtDesktop : public TDesktopServices {
+ public:
+  QtDesktop();
+  ~QtDesktop() override;
+  QtDesktop(const QtDesktop&) = delete;
+  QtDesktop& operator=(const QtDesktop&) = delete;
+
+  // The window that dialogs belong to and that mirrors the model; nullptr
+  // while there is none.
+  void Attach(MainWindow* window);
+
+  void ShowMessage(const std::string& title, const std::string& text) override;
+  int MessageBox(const std::string& text, const std::string& title, unsigned flags) override;
+  std::optional<std::string> OpenDialog(const std::string& filter,
+                                        const std::string& file_name) override;
+  std::optional<std::string> SaveDialog(const std::string& filter,
+                                        const std::string& file_name) override;
+  bool ClipboardHasBitmap() override;
+  TBitmap ClipboardGetBitmap() override;
+  void ClipboardSetBitmap(const TBitmap* bitmap) override;
+  void SetTopmost(bool on) override;
+  void AcceptDrops(bool on) override;
+  void StartTimer(TTimer* timer) override;
+  void StopTimer(TTimer* timer) override;
+  void Repaint(TControl* control) override;
+  void EventDone() override;
+  void SetBusy(bool busy) override;
+
+ private:
+  std::optional<std::string> RunFileDialog(bool save, const std::string& filter,
+                                           const std::string& file_name);
+
+  MainWindow* window_ = nullptr;
+  bool accept_drops_ = false;
+  bool topmost_ = false;
+  std::map<TTimer*, std::unique_ptr<QTimer>> timers_;
+};
+
+}  // namespace lumikado::shell

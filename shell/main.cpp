@@ -1,0 +1,25 @@
+// Program start: the application object, the window with every component
+// (its start-up handler runs inside), shown centred; then the event loop
+// until the window has closed.
+#include <QApplication>
+#include <QFileInfo>
+
+#include "app/form1.h"
+#include "shell/desktop.h"
+#include "shell/main_window.h"
+
+int main(int argc, char** argv) {
+  QApplication qt(argc, argv);
+  lumikado::shell::PrepareApplication(qt);
+
+  // The plain box's title is the program file's name without its extension.
+  QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  if (title.isEmpty()) title = QStringLiteral("lumikado");
+
+  lumikado::shell::QtDesktop desktop;
+  lumikado::TApplication application(&desktop, title.toStdString());
+  lumikado::TForm1 form;
+  lumikado::shell::MainWindow window(form, desktop);
+  window.ShowCentred();
+  return qt.exec();
+}

@@ -1,0 +1,409 @@
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "shell/desktop.h"
+#include "shell/widgets.h"
+
+namespace lumikado::shell {
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A label shows a line break for "\n"; the carriage returns that the program
+// writes beside it are not characters to draw.
+QString LabelText(const std::string& caption) { return Q(caption).remove(QLatin1Char('\r')); }
+
+// The program's virtual-key code of a key, 0 for keys it has none for.
+uint16_t VirtualKeyOf(const QKeyEvent& event) {
+  const int key = event.key();
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
+    return static_cast<uint16_t>(key);  // the same codes
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    default: return 0;
+  }
+}
+
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  return paths;
+}
+
+void SetFontHeight(QWidget* widget, int pixels) {
+  if (pixels <= 0) return;
+  QFont font = widget->font();
+  font.setPixelSize(pixels);
+  widget->setFont(font);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(desktop) {
+  setObjectName(QStringLiteral("Form1"));
+  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  SetFontHeight(this, form.FontHeight);
+  Build();
+  resize(form.ClientWidth(), form.ClientHeight());
+  desktop_.Attach(this);
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget* /*old*/, QWidget* now) { FocusChanged(now); });
+  MirrorModel();
+}
+
+MainWindow::~MainWindow() { desktop_.Attach(nullptr); }
+
+void MainWindow::Bind(TControl* control, QWidget* widget, std::function<void()> mirror) {
+  index_[control] = bindings_.size();
+  bindings_.push_back(Binding{control, widget, std::move(mirror)});
+  if (!widget) return;
+  if (widget->objectName().isEmpty()) widget->setObjectName(Q(control->Name()));
+  SetFontHeight(widget, control->FontHeight());
+}
+
+void MainWindow::Build() {
+  for (const auto& owned : form_.Components()) {
+    TControl* control = owned.get();
+    QWidget* parent = control->Parent() ? WidgetOf(control->Parent()) : this;
+    switch (control->Kind()) {
+      case TControlKind::Image: {
+        auto* view = new ImageView(static_cast<TImage*>(control), parent);
+        // Geometry changes repaint by themselves; new pixels need asking.
+        Bind(control, view, [view, shown = ~uint64_t{0}]() mutable {
+          if (view->image()->PictureVersion() == shown) return;
+          shown = view->image()->PictureVersion();
+          view->update();
+        });
+        break;
+      }
+      case TControlKind::SpeedButton: {
+        auto* button = new QToolButton(parent);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFocusPolicy(Qt::NoFocus);  // speed buttons never take the focus
+        auto* model = static_cast<TSpeedButton*>(control);
+        connect(button, &QToolButton::clicked, this,
+                [this, model] { form_.Dispatch([model] { model->Click(); }); });
+        Bind(control, button, [button, model] {
+          if (button->text() != Q(model->Caption())) button->setText(Q(model->Caption()));
+        });
+        break;
+      }
+      case TControlKind::Label: {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        Bind(control, label, [label, control] {
+          if (label->text() != LabelText(control->Caption())) label->setText(LabelText(control->Caption()));
+          // Labels size themselves to their text.
+          label->move(control->Left(), control->Top());
+          label->adjustSize();
+        });
+        break;
+      }
+      case TControlKind::Edit: {
+        auto* edit = new QLineEdit(parent);
+        auto* model = static_cast<TEdit*>(control);
+        // Files dropped here go to the window, not into the text.
+        edit->setAcceptDrops(false);
+        edit->installEventFilter(this);  // characters from an input method
+        // Only the user's edits: text set from the model raises nothing here.
+        connect(edit, &QLineEdit::textEdited, this, [this, model](const QString& text) {
+          const std::string utf8 = text.toStdString();
+          form_.Dispatch([this, model, utf8] {
+            form_.SetFocus(model);
+            model->SetText(utf8);
+          });
+        });
+        Bind(control, edit, [edit, model] {
+          if (edit->text() != Q(model->Text())) edit->setText(Q(model->Text()));
+        });
+        break;
+      }
+      case TControlKind::RadioGroup: {
+        auto* group = new RadioGroupView(static_cast<TRadioGroup*>(control), parent);
+        Bind(control, group, [group] { group->Mirror(); });
+        break;
+      }
+      case TControlKind::TrackBar: {
+        auto* model = static_cast<TTrackBar*>(control);
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(model->Min, model->Max);
+        slider->setSingleStep(model->LineSize);
+        slider->setPageStep(model->PageSize);
+        slider->setTickInterval(model->Frequency);
+        slider->setTickPosition(QSlider::TicksAbove);
+        slider->setValue(model->Position());
+        // Drags, arrow and page keys alike.
+        connect(slider, &QSlider::valueChanged, this, [this, model](int value) {
+          form_.Dispatch([this, model, value] {
+            form_.SetFocus(model);
+            model->SetPosition(value);
+          });
+        });
+        Bind(control, slider, [slider, model] {
+          if (slider->value() == model->Position()) return;
+          const QSignalBlocker quiet(slider);
+          slider->setValue(model->Position());
+        });
+        break;
+      }
+      case TControlKind::PageControl: {
+        auto* strip = new PageControlView(static_cast<TPageControl*>(control), parent);
+        Bind(control, strip, [strip] { strip->Mirror(); });
+        break;
+      }
+      case TControlKind::TabSheet: {
+        auto* page = new QWidget(parent);
+        if (auto* strip = dynamic_cast<PageControlView*>(parent)) page->setGeometry(strip->PageRect());
+        Bind(control, page);
+        break;
+      }
+      case TControlKind::Timer: {
+        auto* timer = static_cast<TTimer*>(control);
+        if (timer->Enabled()) desktop_.StartTimer(timer);
+        Bind(control, nullptr);
+        break;
+      }
+      case TControlKind::OpenDialog:
+      case TControlKind::SaveDialog:
+        Bind(control, nullptr);
+        break;
+    }
+  }
+}
+
+QWidget* MainWindow::WidgetOf(const TControl* control) const {
+  auto it = index_.find(control);
+  return it == index_.end() ? nullptr : bindings_[it->second].widget;
+}
+
+TControl* MainWindow::ControlOf(QWidget* widget) const {
+  for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+    for (const Binding& b : bindings_)
+      if (b.widget == w) return b.control;
+  }
+  return nullptr;
+}
+
+void MainWindow::MirrorControl(const Binding& binding) {
+  QWidget* widget = binding.widget;
+  if (!widget) return;
+  TControl* control = binding.control;
+  const Qt::WidgetAttribute disabled = Qt::WA_Disabled;
+  if (widget->testAttribute(disabled) == control->Enabled()) widget->setEnabled(control->Enabled());
+  // Pages fill their strip and labels size to their text: neither takes the
+  // model's width and height.
+  if (control->Kind() != TControlKind::TabSheet && control->Kind() != TControlKind::Label) {
+    const QRect rect(control->Left(), control->Top(), std::max(control->Width(), 0),
+                     std::max(control->Height(), 0));
+    if (widget->geometry() != rect) widget->setGeometry(rect);
+  }
+  if (binding.mirror) binding.mirror();
+  if (widget->isHidden() == control->Visible()) widget->setVisible(control->Visible());
+}
+
+// Later-created controls stand above earlier ones unless BringToFront moved
+// them; the tab strip, a window of its own in the original design, covers
+// the pictures whatever their order.
+void MainWindow::MirrorStacking() {
+  std::vector<const TControl*> order;
+  for (const Binding& b : bindings_)
+    if (b.widget && !b.control->Parent()) order.push_back(b.control);
+  std::stable_sort(order.begin(), order.end(), [](const TControl* a, const TControl* b) {
+    const bool strip_a = a->Kind() == TControlKind::PageControl;
+    const bool strip_b = b->Kind() == TControlKind::PageControl;
+    if (strip_a != strip_b) return strip_b;
+    return a->ZOrder() < b->ZOrder();
+  });
+  if (order == stacking_) return;
+  stacking_ = order;
+  for (const TControl* c : order) WidgetOf(c)->raise();
+}
+
+void MainWindow::MirrorFocus() {
+  TControl* wanted = form_.ActiveControl();
+  if (!wanted || ControlOf(focusWidget()) == wanted) return;
+  QWidget* target = WidgetOf(wanted);
+  if (auto* group = dynamic_cast<RadioGroupView*>(target)) target = group->FocusItem();
+  if (target && target->isVisibleTo(this) && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::FocusChanged(QWidget* now) {
+  if (!now || now->window() != this) return;
+  TControl* control = ControlOf(now);
+  if (control && control->CanFocus() && form_.ActiveControl() != control) form_.SetFocus(control);
+}
+
+void MainWindow::MirrorModel() {
+  if (windowTitle() != Q(form_.Caption)) setWindowTitle(Q(form_.Caption));
+  for (const Binding& binding : bindings_) MirrorControl(binding);
+  MirrorStacking();
+  MirrorFocus();
+  // The resize handler may have pushed the client area back to its minimum.
+  if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
+    resize(form_.ClientWidth(), form_.ClientHeight());
+  if (form_.Closed() && !close_posted_) {
+    // After the event that closed the model has fully returned.
+    close_posted_ = true;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void MainWindow::RepaintControl(TControl* control) {
+  auto it = index_.find(control);
+  if (it == index_.end() || !bindings_[it->second].widget) return;
+  const Binding& binding = bindings_[it->second];
+  MirrorControl(binding);
+  if (auto* view = dynamic_cast<ImageView*>(binding.widget)) view->Invalidate();
+  binding.widget->repaint();
+}
+
+void MainWindow::SetStaysOnTop(bool on) {
+  // On the platform window: changing the widget's flags would hide it and
+  // show it again.
+  if (QWindow* window = windowHandle()) {
+    window->setFlag(Qt::WindowStaysOnTopHint, on);
+  } else {
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  }
+}
+
+void MainWindow::ShowCentred() {
+  resize(form_.ClientWidth(), form_.ClientHeight());
+  if (QScreen* s = screen())
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+  show();
+  form_.Show();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // Keys reach the platform window before any widget: the form's preview.
+  if (!window_filter_installed_ && windowHandle()) {
+    windowHandle()->installEventFilter(this);
+    window_filter_installed_ = true;
+  }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
+    form_.UserResize(width(), height());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (!form_.Closed()) form_.UserClose();
+  if (form_.Closed()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::string> paths = LocalFiles(event->mimeData());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  // Handled once the drag is over, so that a message box does not keep the
+  // file manager waiting.
+  QMetaObject::invokeMethod(
+      this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
+}
+
+void MainWindow::DeliverDrop(const std::vector<std::string>& paths) {
+  TDropFiles drop{paths, false};
+  TWMDropFiles message{&drop, 0};
+  form_.Dispatch([this, &message] { form_.WMDropFiles(message); });
+}
+
+bool MainWindow::PreviewCharacters(const QString& text) {
+  bool passed = true;
+  for (QChar c : text) {
+    char16_t key = c.unicode();
+    if (key == 0x7F) continue;  // Delete is a key, not a typed character
+    form_.Dispatch([this, &key] {
+      if (form_.KeyPreview && form_.OnKeyPress) form_.OnKeyPress(&form_, key);
+    });
+    if (key == 0) passed = false;
+  }
+  return passed;
+}
+
+bool MainWindow::PreviewKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if (const uint16_t key = VirtualKeyOf(event))
+    form_.UserKeyDown(key, ShiftStateOf(modifiers, QGuiApplication::mouseButtons()));
+  if (event.key() == Qt::Key_F4 && modifiers == Qt::AltModifier) {
+    close();  // where no window manager does it
+    return true;
+  }
+  if ((event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) &&
+      modifiers.testFlag(Qt::ControlModifier)) {
+    const bool back = event.key() == Qt::Key_Backtab || modifiers.testFlag(Qt::ShiftModifier);
+    for (const Binding& b : bindings_) {
+      if (auto* strip = dynamic_cast<PageControlView*>(b.widget)) {
+        if (strip->isVisible()) strip->PickNeighbour(back ? -1 : 1, true);
+        break;
+      }
+    }
+    return true;
+  }
+  return !PreviewCharacters(event.text());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == windowHandle())
+    return PreviewKey(*static_cast<QKeyEvent*>(event));
+  if (event->type() == QEvent::InputMethod && qobject_cast<QLineEdit*>(watched)) {
+    // Characters composed in an input method are previewed like typed ones;
+    // the field inserts them itself.
+    PreviewCharacters(static_cast<QInputMethodEvent*>(event)->commitString());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace lumikado::shell

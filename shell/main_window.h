@@ -1,0 +1,82 @@
+// The program's window on the desktop: one Qt widget per control of the
+// model, placed absolutely, and the window's own input (size, close, keys,
+// drops) turned into the model's user actions.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/form.h"
+
+class QKeyEvent;
+
+namespace lumikado::shell {
+
+class QtDesktop;
+
+// Smallest client area the resize handler allows; the window manager gets it
+// too, so the handler rarely has to push back.
+constexpr int kMinClientWidth = 561;
+constexpr int kMinClientHeight = 110;
+
+class MainWindow : public QWidget {
+ public:
+  // Builds the widgets of every control of `form` and becomes the window that
+  // `desktop` serves.
+  MainWindow(TForm& form, QtDesktop& desktop);
+  ~MainWindow() override;
+
+  TForm& form() { return form_; }
+
+  // Shows the window centred on its screen with the model's client size,
+  // then gives the model its first sizing.
+  void ShowCentred();
+  // Brings every widget in line with the model; runs after each event.
+  void MirrorModel();
+  // Mirrors one control and paints it at once, reading its pixels afresh.
+  void RepaintControl(TControl* control);
+  void SetStaysOnTop(bool on);
+  // Hands dropped files to the program, as the shell's drop message does.
+  void DeliverDrop(const std::vector<std::string>& paths);
+  QWidget* WidgetOf(const TControl* control) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Binding {
+    TControl* control;
+    QWidget* widget;
+    std::function<void()> mirror;  // what the control's kind adds
+  };
+  void Build();
+  void Bind(TControl* control, QWidget* widget, std::function<void()> mirror = {});
+  void MirrorControl(const Binding& binding);
+  void MirrorStacking();
+  void MirrorFocus();
+  void FocusChanged(QWidget* now);
+  TControl* ControlOf(QWidget* widget) const;
+  bool PreviewKey(const QKeyEvent& event);
+  // Each character goes to the form's key-press handler first; returns
+  // false when the handler swallowed one (set it to 0).
+  bool PreviewCharacters(const QString& text);
+
+  TForm& form_;
+  QtDesktop& desktop_;
+  std::vector<Binding> bindings_;
+  std::unordered_map<const TControl*, size_t> index_;
+  std::vector<const TControl*> stacking_;
+  bool window_filter_installed_ = false;
+  bool close_posted_ = false;
+};
+
+}  // namespace lumikado::shell

@@ -1,0 +1,26 @@
+// Between the program's 24-bit bitmaps and Qt's images.
+#pragma once
+
+#include <QImage>
+
+#include "platform/bitmap.h"
+
+namespace lumikado::shell {
+
+// The bitmap's own pixels seen as a Qt image, without a copy. Valid while the
+// bitmap keeps its pixel store; drawing a part of it converts only that part.
+QImage WrapBitmap(const TBitmap& bitmap);
+
+// The bitmap scaled to width x height for the screen, as 32-bit RGB. Shrinking
+// averages the box of source pixels behind each target pixel, reading every
+// source pixel once; growing is left to Qt's smooth scaling.
+QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height);
+
+// The image with every white pixel left out (alpha 0), premultiplied ARGB.
+QImage WhiteKeyed(const QImage& image);
+
+// Any Qt image as a 24-bit bitmap; transparent parts are laid over white.
+// Throws EInvalidGraphic for a picture larger than the program can hold.
+TBitmap BitmapFromImage(const QImage& image);
+
+}  // namespace lumikado::shell

@@ -1,0 +1,333 @@
+#include "shell/widgets.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QtMath>
+
+#include <algorithm>
+
+#include "shell/picture.h"
+
+namespace lumikado::shell {
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState s;
+  s.Shift = modifiers.testFlag(Qt::ShiftModifier);
+  s.Alt = modifiers.testFlag(Qt::AltModifier);
+  s.Ctrl = modifiers.testFlag(Qt::ControlModifier);
+  s.Left = buttons.testFlag(Qt::LeftButton);
+  s.Right = buttons.testFlag(Qt::RightButton);
+  s.Middle = buttons.testFlag(Qt::MiddleButton);
+  return s;
+}
+
+namespace {
+
+bool ButtonOf(Qt::MouseButton qt, TMouseButton* button) {
+  switch (qt) {
+    case Qt::LeftButton: *button = TMouseButton::mbLeft; return true;
+    case Qt::RightButton: *button = TMouseButton::mbRight; return true;
+    case Qt::MiddleButton: *button = TMouseButton::mbMiddle; return true;
+    default: return false;
+  }
+}
+
+// The control's coordinates of a mouse event; a captured drag may leave the
+// control, so negative positions round down.
+QPoint PointOf(const QMouseEvent* event) {
+  return QPoint(qFloor(event->position().x()), qFloor(event->position().y()));
+}
+
+}  // namespace
+
+// ---- ImageView ----
+
+ImageView::ImageView(TImage* image, QWidget* parent) : QWidget(parent), image_(image) {
+  setObjectName(QString::fromStdString(image->Name()));
+  setMouseTracking(true);  // moves without a button held reach the program too
+  setFocusPolicy(Qt::NoFocus);
+}
+
+const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
+  const CopyKey key{image_->PictureVersion(), scaled ? width() : bitmap.Width(),
+                    scaled ? height() : bitmap.Height(), image_->Transparent};
+  if (stale_ || !(key == copy_key_)) {
+    QImage base = scaled ? ScaleForDisplay(bitmap, key.width, key.height)
+                         : WrapBitmap(bitmap).convertToFormat(QImage::Format_RGB32);
+    copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
+    copy_key_ = key;
+    stale_ = false;
+    ++copies_made_;
+  }
+  return copy_;
+}
+
+void ImageView::paintEvent(QPaintEvent* event) {
+  const TBitmap* bitmap = image_->Picture().Graphic();
+  if (!bitmap || bitmap->Empty()) {
+    copy_ = QImage();
+    return;
+  }
+  QPainter painter(this);
+  const bool scaled =
+      image_->Stretch && (bitmap->Width() != width() || bitmap->Height() != height());
+  if (scaled || image_->Transparent) {
+    painter.drawImage(0, 0, Copy(*bitmap, scaled));
+    return;
+  }
+  // At its own size the bitmap is drawn straight from its pixels, only the
+  // part that needs painting: a large view at actual size pans cheaply.
+  const QImage whole = WrapBitmap(*bitmap);
+  const QRect area = event->rect() & whole.rect();
+  if (!area.isEmpty()) painter.drawImage(area.topLeft(), whole, area);
+}
+
+void ImageView::Press(QMouseEvent* event, bool double_click) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), &button)) return;
+  TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+  shift.Double = double_click;
+  const QPoint p = PointOf(event);
+  TImage* image = image_;
+  // A double click arrives as press, release, double click, release: the
+  // double click is the double-click event followed by a second press.
+  if (double_click) {
+    image->Form()->Dispatch([image] {
+      if (image->Showing() && image->OnDblClick) image->OnDblClick(image);
+    });
+  }
+  image->Form()->Dispatch([image, button, shift, p] {
+    if (image->Showing() && image->OnMouseDown) image->OnMouseDown(image, button, shift, p.x(), p.y());
+  });
+}
+
+void ImageView::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+
+void ImageView::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
+
+void ImageView::mouseMoveEvent(QMouseEvent* event) {
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+  const QPoint p = PointOf(event);
+  TImage* image = image_;
+  image->Form()->Dispatch([image, shift, p] {
+    if (image->Showing() && image->OnMouseMove) image->OnMouseMove(image, shift, p.x(), p.y());
+  });
+}
+
+void ImageView::mouseReleaseEvent(QMouseEvent* event) {
+  TMouseButton button;
+  if (!ButtonOf(event->button(), &button)) return;
+  const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
+  const QPoint p = PointOf(event);
+  TImage* image = image_;
+  image->Form()->Dispatch([image, button, shift, p] {
+    if (image->Showing() && image->OnMouseUp) image->OnMouseUp(image, button, shift, p.x(), p.y());
+  });
+}
+
+// ---- PageControlView ----
+
+namespace {
+constexpr int kTabLeft = 2;
+constexpr int kTabTop = 2;
+constexpr int kTabHeight = 24;
+constexpr int kTabPadding = 9;  // each side of the caption
+constexpr int kTabGap = 5;      // with a groove between two buttons
+constexpr int kPageLeft = 4;
+constexpr int kPageTop = 29;
+}  // namespace
+
+PageControlView::PageControlView(TPageControl* strip, QWidget* parent)
+    : QWidget(parent), strip_(strip) {
+  setObjectName(QString::fromStdString(strip->Name()));
+  // The model moves the focus to the strip when the user picks a tab, after
+  // the page being left has seen its exit event; a click must not move it first.
+  setFocusPolicy(Qt::TabFocus);
+  setMouseTracking(true);
+  setAutoFillBackground(true);  // the strip covers the pictures below it
+}
+
+QRect PageControlView::PageRect() const {
+  return QRect(kPageLeft, kPageTop, std::max(width() - 2 * kPageLeft, 0),
+               std::max(height() - kPageTop - 2, 0));
+}
+
+QRect PageControlView::TabRect(int index) const {
+  return index >= 0 && index < static_cast<int>(tabs_.size()) ? tabs_[index] : QRect();
+}
+
+void PageControlView::LayOutTabs() {
+  tabs_.clear();
+  int x = kTabLeft;
+  for (const QString& caption : captions_) {
+    const int w = fontMetrics().horizontalAdvance(caption) + 2 * kTabPadding;
+    tabs_.emplace_back(x, kTabTop, w, kTabHeight);
+    x += w + kTabGap;
+  }
+}
+
+void PageControlView::Mirror() {
+  std::vector<QString> captions;
+  for (const TTabSheet* page : strip_->Pages) captions.push_back(QString::fromStdString(page->Caption()));
+  if (captions != captions_) {
+    captions_ = std::move(captions);
+    LayOutTabs();
+  }
+  update();
+}
+
+void PageControlView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (QObject* child : children()) {
+    if (auto* page = qobject_cast<QWidget*>(child)) page->setGeometry(PageRect());
+  }
+}
+
+void PageControlView::paintEvent(QPaintEvent* /*event*/) {
+  QStylePainter painter(this);
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    const bool active = strip_->Pages[i] == strip_->ActivePage();
+    QStyleOptionButton option;
+    option.initFrom(this);
+    option.rect = tabs_[i];
+    option.text = captions_[i];
+    option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+    if (active) {
+      option.state |= QStyle::State_Sunken | QStyle::State_On;
+      if (hasFocus()) option.state |= QStyle::State_HasFocus;
+    } else {
+      option.state |= QStyle::State_Raised;
+      if (static_cast<int>(i) != hovered_) option.features |= QStyleOptionButton::Flat;
+    }
+    painter.drawControl(QStyle::CE_PushButton, option);
+    if (i + 1 < tabs_.size()) {
+      const int x = tabs_[i].right() + 1 + kTabGap / 2;
+      painter.setPen(palette().color(QPalette::Mid));
+      painter.drawLine(x, kTabTop + 3, x, kTabTop + kTabHeight - 4);
+      painter.setPen(palette().color(QPalette::Light));
+      painter.drawLine(x + 1, kTabTop + 3, x + 1, kTabTop + kTabHeight - 4);
+    }
+  }
+}
+
+int PageControlView::TabAt(QPoint point) const {
+  for (size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].contains(point)) return static_cast<int>(i);
+  return -1;
+}
+
+void PageControlView::Pick(int index) {
+  if (index < 0 || index >= static_cast<int>(strip_->Pages.size())) return;
+  TTabSheet* page = strip_->Pages[index];
+  if (page == strip_->ActivePage()) return;
+  TPageControl* strip = strip_;
+  strip->Form()->Dispatch([strip, page] { strip->UserPick(page); });
+}
+
+void PageControlView::PickNeighbour(int step, bool wrap) {
+  const auto& pages = strip_->Pages;
+  const int n = static_cast<int>(pages.size());
+  const auto at = std::find(pages.begin(), pages.end(), strip_->ActivePage());
+  if (n == 0 || at == pages.end()) return;
+  int next = static_cast<int>(at - pages.begin()) + step;
+  if (wrap) next = (next % n + n) % n;
+  Pick(next);
+}
+
+void PageControlView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Pick(TabAt(event->position().toPoint()));
+}
+
+void PageControlView::mouseMoveEvent(QMouseEvent* event) {
+  const int tab = TabAt(event->position().toPoint());
+  if (tab != hovered_) {
+    hovered_ = tab;
+    update();
+  }
+}
+
+void PageControlView::leaveEvent(QEvent* /*event*/) {
+  hovered_ = -1;
+  update();
+}
+
+void PageControlView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left: PickNeighbour(-1, false); break;
+    case Qt::Key_Right: PickNeighbour(1, false); break;
+    default: QWidget::keyPressEvent(event);
+  }
+}
+
+// ---- RadioGroupView ----
+
+RadioGroupView::RadioGroupView(TRadioGroup* group, QWidget* parent)
+    : QGroupBox(parent), group_(group) {
+  setObjectName(QString::fromStdString(group->Name()));
+  setFocusPolicy(Qt::NoFocus);  // its items take the focus
+  for (size_t i = 0; i < group->Items.size(); ++i) {
+    auto* item = new QRadioButton(QString::fromStdString(group->Items[i]), this);
+    item->setObjectName(objectName() + QString::number(i));
+    buttons_.addButton(item, static_cast<int>(i));
+  }
+  connect(&buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+    if (!checked || mirroring_) return;
+    TRadioGroup* g = group_;
+    g->Form()->Dispatch([g, id] {
+      g->Form()->SetFocus(g);
+      g->UserSelect(id);
+    });
+  });
+}
+
+QWidget* RadioGroupView::FocusItem() const {
+  QAbstractButton* checked = buttons_.checkedButton();
+  return checked ? checked : buttons_.button(0);
+}
+
+void RadioGroupView::Mirror() {
+  const QString title = QString::fromStdString(group_->Caption());
+  if (title != this->title()) setTitle(title);
+  const int index = group_->ItemIndex();
+  if (buttons_.checkedId() == index) return;
+  mirroring_ = true;
+  if (QAbstractButton* item = buttons_.button(index)) {
+    item->setChecked(true);
+  } else {
+    buttons_.setExclusive(false);
+    for (QAbstractButton* b : buttons_.buttons()) b->setChecked(false);
+    buttons_.setExclusive(true);
+  }
+  mirroring_ = false;
+}
+
+void RadioGroupView::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  LayOutItems();
+}
+
+// Items fill the columns top to bottom, each column as many as the first;
+// the rows share the height below the caption.
+void RadioGroupView::LayOutItems() {
+  const QList<QAbstractButton*> items = buttons_.buttons();
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return;
+  const int columns = std::max(group_->Columns, 1);
+  const int per_column = (n + columns - 1) / columns;
+  const int text_height = fontMetrics().height();
+  const int column_width = (width() - 10) / columns;
+  const int rows_height = height() - text_height - 5;
+  const int row_height = rows_height / per_column;
+  const int top = text_height + 1 + (rows_height % per_column) / 2;
+  for (int i = 0; i < n; ++i) {
+    buttons_.button(i)->setGeometry((i / per_column) * column_width + 8,
+                                    (i % per_column) * row_height + top, column_width, row_height);
+  }
+}
+
+}  // namespace lumikado::shell

@@ -1,0 +1,109 @@
+// The Qt widgets that stand for the controls with a look or input of their
+// own: picture slots, the tab strip and radio groups. Each is named after its
+// component and reads the model when it paints; input goes back through the
+// form's dispatch point.
+#pragma once
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+
+#include "platform/controls.h"
+#include "platform/form.h"
+
+namespace lumikado::shell {
+
+// Modifier keys and mouse buttons as the program reads them.
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
+
+// A picture slot. A stretched slot shows a smooth scaled copy of its bitmap,
+// made once per change of the bitmap or of the slot's size; a transparent one
+// leaves out white.
+class ImageView : public QWidget {
+ public:
+  ImageView(TImage* image, QWidget* parent);
+  TImage* image() const { return image_; }
+  // The program wrote pixels without changing the bitmap (then it calls Refresh).
+  void Invalidate() { stale_ = true; }
+  // How many times the scaled or keyed copy has been made.
+  int CopiesMade() const { return copies_made_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  struct CopyKey {
+    uint64_t version = 0;
+    int width = -1, height = -1;
+    bool transparent = false;
+    bool operator==(const CopyKey&) const = default;
+  };
+  const QImage& Copy(const TBitmap& bitmap, bool scaled);
+  void Press(QMouseEvent* event, bool double_click);
+
+  TImage* image_;
+  QImage copy_;
+  CopyKey copy_key_;
+  bool stale_ = true;
+  int copies_made_ = 0;
+};
+
+// The tab strip: a band the width of the window with a row of flat buttons,
+// one per page, and the pages below them. The active page's button stands
+// pressed. Picking a tab with the mouse or the arrow keys is the user's pick.
+class PageControlView : public QWidget {
+ public:
+  PageControlView(TPageControl* strip, QWidget* parent);
+  // Where the pages sit inside the strip.
+  QRect PageRect() const;
+  // The button of each page, left to right.
+  QRect TabRect(int index) const;
+  // Picks the page `step` places from the active one (wrapping when asked).
+  void PickNeighbour(int step, bool wrap);
+  void Mirror();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int TabAt(QPoint point) const;
+  void Pick(int index);
+  void LayOutTabs();
+
+  TPageControl* strip_;
+  std::vector<QString> captions_;
+  std::vector<QRect> tabs_;
+  int hovered_ = -1;
+};
+
+// A captioned frame with its radio items in columns, filled column by column.
+class RadioGroupView : public QGroupBox {
+ public:
+  RadioGroupView(TRadioGroup* group, QWidget* parent);
+  void Mirror();
+  // The item that should take the focus when the group gets it.
+  QWidget* FocusItem() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void LayOutItems();
+  TRadioGroup* group_;
+  QButtonGroup buttons_;
+  bool mirroring_ = false;
+};
+
+}  // namespace lumikado::shell
