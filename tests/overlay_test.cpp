@@ -124,11 +124,10 @@ TEST(Overlay, CornerMarkKeepsTheBottomLeftPixelWhite) {
   user.MouseDown("Image4", 300, 200);
   user.MouseMove("Image4", 100, 299);
   ASSERT_EQ(FrameOf(user.form()), (Frame{0, 199, 200, 399}));
-  TBitmap expected = ExpectedOverlay(600, 400, {{0, 199, 200, 399}});
-  expected.SetPixel(0, 399, kWhite);
-  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image4"), expected));
+  EXPECT_EQ(user.SlotBitmap("Image4")->Pixel(0, 399), kWhite);
+  EXPECT_TRUE(OverlayShows(user, {{0, 199, 200, 399}}, true));
   user.MouseUp("Image4", 100, 299);
-  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image4"), expected));
+  EXPECT_TRUE(OverlayShows(user, {{0, 199, 200, 399}}, true));
 }
 
 }  // namespace

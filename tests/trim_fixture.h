@@ -103,11 +103,19 @@ inline ::testing::AssertionResult SamePixels(const TBitmap* actual, const TBitma
   return failure << differences << " pixels differ";
 }
 
-// The overlay holds exactly these frames.
-inline ::testing::AssertionResult OverlayShows(User& user, const std::vector<Frame>& frames) {
+// The overlay holds exactly these frames; with marked, also the corner mark:
+// the 2-pixel white pen at the view's bottom-left corner, which covers
+// (0, H - 1) and (0, H) of the bitmap.
+inline ::testing::AssertionResult OverlayShows(User& user, const std::vector<Frame>& frames,
+                                               bool marked = false) {
   const TBitmap* overlay = user.SlotBitmap("Image4");
   if (!overlay) return ::testing::AssertionFailure() << "the overlay holds no bitmap";
-  return SamePixels(overlay, ExpectedOverlay(overlay->Width(), overlay->Height(), frames));
+  TBitmap expected = ExpectedOverlay(overlay->Width(), overlay->Height(), frames);
+  const int32_t h = user.Geometry("Image4").Height();
+  for (int32_t y : {h - 1, h})
+    if (marked && expected.Width() > 0 && y >= 0 && y < expected.Height())
+      expected.SetPixel(0, y, kWhite);
+  return SamePixels(overlay, expected);
 }
 
 // Whether the region of the source at (left, top) equals the bitmap.
