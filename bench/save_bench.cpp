@@ -1,0 +1,101 @@
+// Saving a 24-megapixel photo: our whole save beside libjpeg's own encode
+// with the same settings, in one run. Ratios are read from the medians:
+//   build/bench/save_bench --benchmark_repetitions=7
+//       --benchmark_enable_random_interleaving=true   (one command line)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "bench/test_photo.h"
+#include "platform/jpeg.h"
+
+namespace {
+
+using lumikado::TBitmap;
+
+const TBitmap& Photo() {
+  static const TBitmap photo = lumikado::bench::MakeTestPhoto(6000, 4000);
+  return photo;
+}
+
+std::string OutPath(const char* name) {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / "lumikado-save-bench";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return (dir / name).string();
+}
+
+// What cjpeg -dct float -quality 90 -baseline does with the pixels, straight
+// from the bitmap's rows into a stdio file.
+void LibjpegEncodeToFile(const TBitmap& photo, const std::string& path) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  jpeg_stdio_dest(&c, f);
+  c.image_width = static_cast<JDIMENSION>(photo.Width());
+  c.image_height = static_cast<JDIMENSION>(photo.Height());
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  c.dct_method = JDCT_FLOAT;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(
+        const_cast<lumikado::TTriple*>(photo.ScanLine(static_cast<int32_t>(c.next_scanline))));
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(f);
+}
+
+void BM_LibjpegEncodeAndWrite(benchmark::State& state) {
+  const TBitmap& photo = Photo();
+  for (auto _ : state) LibjpegEncodeToFile(photo, OutPath("libjpeg.jpg"));
+}
+
+// The save button's work: encode into memory, write a temporary file, fsync,
+// rename over the target.
+void BM_SaveToFile(benchmark::State& state) {
+  lumikado::TJPEGImage jpeg;
+  jpeg.Assign(Photo());
+  for (auto _ : state) jpeg.SaveToFile(OutPath("ours.jpg"));
+}
+
+// The same encode with a plain write and no fsync: what fsync costs.
+void BM_SaveWithoutFsync(benchmark::State& state) {
+  lumikado::TJPEGImage jpeg;
+  jpeg.Assign(Photo());
+  for (auto _ : state) {
+    const std::vector<uint8_t> bytes = jpeg.SaveToMemory();
+    std::ofstream out(OutPath("ours-nofsync.jpg"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+void BM_EncodeOnly(benchmark::State& state) {
+  lumikado::TJPEGImage jpeg;
+  jpeg.Assign(Photo());
+  for (auto _ : state) benchmark::DoNotOptimize(jpeg.SaveToMemory());
+}
+
+BENCHMARK(BM_LibjpegEncodeAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveWithoutFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
