@@ -1,0 +1,225 @@
+// The kernels are written once (kernels.inc) against a few vector
+// primitives, and compiled here twice: once with SSE2 primitives for any
+// x86-64 processor, once with AVX2 primitives in a block built for AVX2.
+// Every primitive set lives in its own namespace, so nothing compiled for
+// AVX2 can be picked by the linker for the baseline.
+#include "imaging/kernels.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lumikado::simd {
+
+namespace {
+
+// Adding 1.5 * 2^23 to a float below 2^22 in magnitude rounds it to an
+// integer (nearest, halves to even); the low bits of the sum's mantissa then
+// hold that integer.
+constexpr float kRoundingMagic = 12582912.0f;
+
+// (s * 7282) >> 16 is s div 9 for every box sum s of nine bytes.
+constexpr uint16_t kDivideBy9 = 7282;
+static_assert([] {
+  for (uint32_t s = 0; s <= 9 * 255; ++s)
+    if ((s * kDivideBy9) >> 16 != s / 9) return false;
+  return true;
+}());
+
+namespace sse2 {
+
+constexpr int N = 4;            // floats in a vector
+constexpr size_t kBlock = 16;   // bytes in a byte vector: 4 N
+using F = __m128;
+using I = __m128i;
+
+inline F LoadF(const float* p) { return _mm_loadu_ps(p); }
+inline void StoreF(float* p, F v) { _mm_storeu_ps(p, v); }
+inline F Splat(float x) { return _mm_set1_ps(x); }
+inline F Add(F a, F b) { return _mm_add_ps(a, b); }
+inline F Sub(F a, F b) { return _mm_sub_ps(a, b); }
+inline F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+// Bit j is set when |a[j] - b[j]| > limit[j].
+inline uint32_t FarMask(F a, F b, F limit) {
+  F d = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(a, b));
+  return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d, limit)));
+}
+
+inline I LoadB(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const I*>(p)); }
+inline void StoreB(uint8_t* p, I v) { _mm_storeu_si128(reinterpret_cast<I*>(p), v); }
+inline I SplatB(uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
+inline I AddSatB(I a, I b) { return _mm_adds_epu8(a, b); }
+inline I SubSatB(I a, I b) { return _mm_subs_epu8(a, b); }
+
+// kBlock bytes as four float vectors, in order.
+inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
+  const I zero = _mm_setzero_si128();
+  I b = LoadB(p);
+  I lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+  f[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
+  f[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
+  f[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
+  f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
+}
+// The low byte of every lane of four vectors, in order.
+inline I LowBytes(const F f[4]) {
+  const I mask = _mm_set1_epi32(0xFF);
+  I a = _mm_and_si128(_mm_castps_si128(f[0]), mask), b = _mm_and_si128(_mm_castps_si128(f[1]), mask);
+  I c = _mm_and_si128(_mm_castps_si128(f[2]), mask), d = _mm_and_si128(_mm_castps_si128(f[3]), mask);
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// 16-bit lanes: a byte vector widens into two of them.
+inline void WidenB(I b, I& lo, I& hi) {
+  const I zero = _mm_setzero_si128();
+  lo = _mm_unpacklo_epi8(b, zero);
+  hi = _mm_unpackhi_epi8(b, zero);
+}
+inline I NarrowW(I lo, I hi) { return _mm_packus_epi16(lo, hi); }  // clamps to 0..255
+inline I LoadW(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const I*>(p)); }
+inline void StoreW(uint16_t* p, I v) { _mm_storeu_si128(reinterpret_cast<I*>(p), v); }
+inline I SplatW(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+inline I AddW(I a, I b) { return _mm_add_epi16(a, b); }
+inline I SubW(I a, I b) { return _mm_sub_epi16(a, b); }
+inline I SubSatW(I a, I b) { return _mm_subs_epu16(a, b); }
+inline I MulHiW(I a, I b) { return _mm_mulhi_epu16(a, b); }
+inline I MulLoW(I a, I b) { return _mm_mullo_epi16(a, b); }
+inline I AndW(I a, I b) { return _mm_and_si128(a, b); }
+template <int S>
+inline I ShiftRightW(I a) { return _mm_srai_epi16(a, S); }
+
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, float* out,
+                int32_t count) {
+  for (int32_t x = 0; x < count; ++x) {
+    const float* src = in + first3[x];
+    const float* w = w4 + static_cast<size_t>(x / 2) * taps * 8 + (x % 2) * 4;
+    F acc = Mul(LoadF(src), LoadF(w));
+    for (int k = 1; k < taps; ++k) acc = Add(acc, Mul(LoadF(src + 3 * k), LoadF(w + 8 * k)));
+    StoreF(out + 3 * x, acc);
+  }
+}
+
+#include "imaging/kernels.inc"
+
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace avx2 {
+
+constexpr int N = 8;
+constexpr size_t kBlock = 32;
+using F = __m256;
+using I = __m256i;
+
+inline F LoadF(const float* p) { return _mm256_loadu_ps(p); }
+inline void StoreF(float* p, F v) { _mm256_storeu_ps(p, v); }
+inline F Splat(float x) { return _mm256_set1_ps(x); }
+inline F Add(F a, F b) { return _mm256_add_ps(a, b); }
+inline F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
+inline F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
+inline uint32_t FarMask(F a, F b, F limit) {
+  F d = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(a, b));
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(d, limit, _CMP_GT_OQ)));
+}
+
+inline I LoadB(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
+inline void StoreB(uint8_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
+inline I SplatB(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
+inline I AddSatB(I a, I b) { return _mm256_adds_epu8(a, b); }
+inline I SubSatB(I a, I b) { return _mm256_subs_epu8(a, b); }
+
+inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
+  #pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * j));
+    f[j] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight));
+  }
+}
+inline I LowBytes(const F f[4]) {
+  const I mask = _mm256_set1_epi32(0xFF);
+  I a = _mm256_and_si256(_mm256_castps_si256(f[0]), mask);
+  I b = _mm256_and_si256(_mm256_castps_si256(f[1]), mask);
+  I c = _mm256_and_si256(_mm256_castps_si256(f[2]), mask);
+  I d = _mm256_and_si256(_mm256_castps_si256(f[3]), mask);
+  // The packs work within 128-bit halves; the permutation puts the four
+  // bytes of every 32-bit group back in order.
+  I packed = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+inline void WidenB(I b, I& lo, I& hi) {
+  lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(b));
+  hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(b, 1));
+}
+inline I NarrowW(I lo, I hi) {
+  return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
+}
+inline I LoadW(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
+inline void StoreW(uint16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
+inline I SplatW(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+inline I AddW(I a, I b) { return _mm256_add_epi16(a, b); }
+inline I SubW(I a, I b) { return _mm256_sub_epi16(a, b); }
+inline I SubSatW(I a, I b) { return _mm256_subs_epu16(a, b); }
+inline I MulHiW(I a, I b) { return _mm256_mulhi_epu16(a, b); }
+inline I MulLoW(I a, I b) { return _mm256_mullo_epi16(a, b); }
+inline I AndW(I a, I b) { return _mm256_and_si256(a, b); }
+template <int S>
+inline I ShiftRightW(I a) { return _mm256_srai_epi16(a, S); }
+
+// Two pixels at a time: the lower half of a vector works on pixel x, the
+// upper half on pixel x + 1.
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, float* out,
+                int32_t count) {
+  int32_t x = 0;
+  for (; x + 1 < count; x += 2) {
+    const float* a = in + first3[x];
+    const float* b = in + first3[x + 1];
+    const float* w = w4 + static_cast<size_t>(x / 2) * taps * 8;
+    F acc = Mul(_mm256_set_m128(_mm_loadu_ps(b), _mm_loadu_ps(a)), LoadF(w));
+    for (int k = 1; k < taps; ++k) {
+      F v = _mm256_set_m128(_mm_loadu_ps(b + 3 * k), _mm_loadu_ps(a + 3 * k));
+      acc = Add(acc, Mul(v, LoadF(w + 8 * k)));
+    }
+    _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
+    _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
+  }
+  if (x < count) {
+    const float* a = in + first3[x];
+    const float* w = w4 + static_cast<size_t>(x / 2) * taps * 8;
+    __m128 acc = _mm_mul_ps(_mm_loadu_ps(a), _mm_loadu_ps(w));
+    for (int k = 1; k < taps; ++k)
+      acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(a + 3 * k), _mm_loadu_ps(w + 8 * k)));
+    _mm_storeu_ps(out + 3 * x, acc);
+  }
+}
+
+#include "imaging/kernels.inc"
+
+}  // namespace avx2
+
+#pragma GCC pop_options
+
+const Kernels kSse2{"SSE2",          sse2::VerticalBytes, sse2::VerticalFloats,
+                   sse2::Widen,     sse2::Horizontal,    sse2::RoundBytes,
+                   sse2::Adjust,    sse2::BoxRow};
+const Kernels kAvx2{"AVX2",          avx2::VerticalBytes, avx2::VerticalFloats,
+                   avx2::Widen,     avx2::Horizontal,    avx2::RoundBytes,
+                   avx2::Adjust,    avx2::BoxRow};
+
+}  // namespace
+
+const Kernels& Baseline() { return kSse2; }
+
+const Kernels& Best() {
+  static const Kernels& best = []() -> const Kernels& {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? kAvx2 : kSse2;
+  }();
+  return best;
+}
+
+}  // namespace lumikado::simd

@@ -1,0 +1,63 @@
+// The inner loops of the image adjustments, compiled twice: for the SSE2
+// baseline of every x86-64 processor and for AVX2, chosen at run time. Both
+// sets give the same bytes: they run the same float operations in the same
+// order on every element, and neither contracts a multiply and an add.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lumikado::simd {
+
+// Brightness and contrast evaluated arithmetically for one slider pair:
+// bytes = C(p) then brightness, where C(p) is p + (p div q) - h clamped
+// (positive contrast) or p - (p div q) + h (negative contrast). p div q is
+// (p * divide_by_q) >> 16.
+struct AdjustParams {
+  uint16_t divide_by_q;
+  uint16_t h;
+  bool positive;
+  int16_t brightness;  // 4 t
+};
+
+enum class BoxFilter { Blur, Sharpen };
+
+struct Kernels {
+  const char* name;
+
+  // out[i] = w[0] rows[0][i] + w[1] rows[1][i] + ..., summed in that order.
+  void (*VerticalBytes)(const uint8_t* const* rows, const float* w, int taps, float* out,
+                        size_t n);
+  void (*VerticalFloats)(const float* const* rows, const float* w, int taps, float* out,
+                         size_t n);
+  // out[i] = in[i].
+  void (*Widen)(const uint8_t* in, float* out, size_t n);
+  // For each of count pixels x: the three floats at out + 3x are the sum over
+  // k < taps of w4(x, k) * the three floats at in + first3[x] + 3k, in order
+  // of k. w4 holds each weight four times, pixels paired: the weight of
+  // pixel x and tap k starts at ((x / 2) * taps + k) * 8 + (x % 2) * 4.
+  // Reads one float past every pixel it reads and writes one float past
+  // every pixel it writes.
+  void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
+                     float* out, int32_t count);
+  // out[i] = the low 8 bits of v[i] rounded to nearest, halves to even
+  // (|v[i]| < 2^22). Indexes of the values that lie closer than `margin` to a
+  // half go to near; returns how many.
+  size_t (*RoundBytes)(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near);
+
+  // out[i] = the adjusted in[i] for a leading part of the bytes, whole
+  // vectors only; returns how many bytes it did.
+  size_t (*Adjust)(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p);
+
+  // One row of a 3 x 3 box filter over n bytes (three per pixel) with edge
+  // replication: the box sum of every byte, then the blur (sum div 9) or the
+  // sharpen (25 centre - sum) div 16, plus bias, clamped. sums needs n + 6
+  // entries.
+  void (*BoxRow)(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
+                 BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out);
+};
+
+const Kernels& Baseline();  // SSE2: every x86-64 processor
+const Kernels& Best();      // AVX2 where the processor has it
+
+}  // namespace lumikado::simd

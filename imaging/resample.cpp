@@ -1,0 +1,289 @@
+// The bilinear surface integrated over a box is a product of one weight per
+// source column and one per source row, so the resampler runs as two passes
+// of weighted sums: one along the rows and one along the columns, with the
+// weights of every target column and row computed once. The fewer of the
+// two row counts (source or target) goes through the horizontal pass, the
+// costlier one.
+//
+// The passes run in single precision, whose error is bounded: a value that
+// lands farther than that bound from a rounding boundary (a half) rounds
+// exactly as the exact mean does. The rare value closer than that is
+// computed again in double precision, straight from the source pixels.
+#include "imaging/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+
+namespace lumikado {
+
+namespace {
+
+// Target columns per strip: the passes work on one strip of target columns
+// at a time, so their buffers stay small whatever the size of the picture.
+constexpr int64_t kStripWeights = int64_t{1} << 16;
+
+// The window of a target pixel on one axis is trimmed by this much at its
+// far end.
+constexpr double kTrim = 0.000001;
+
+// The weights of one target pixel on one axis: source pixels first ..
+// first + count - 1.
+struct Taps {
+  int32_t first = 0;
+  int32_t count = 0;
+};
+
+// An upper bound of Taps::count on an axis of n source pixels.
+int32_t MaxTaps(double ratio, int32_t n) {
+  return static_cast<int32_t>(std::min<double>(n, std::floor(ratio) + 4));
+}
+
+// The window of target pixel t, from t * ratio - 0.5 to (t + 1) * ratio -
+// 0.500001, covers parts of cells; cell i runs between the centres of pixel
+// i and pixel i + 1, the outer cells ending at the outer pixel at both ends.
+// The mean of the surface over the covered part of a cell weighs the cell's
+// two end pixels by (1 - mid) and mid, times the covered length.
+Taps AxisWeights(double ratio, int32_t n, int64_t t, double* w) {
+  const double lo = static_cast<double>(t) * ratio - 0.5;
+  const double hi = static_cast<double>(t + 1) * ratio - 0.500001;
+  const int64_t c0 = static_cast<int64_t>(std::floor(lo));
+  const int64_t c1 = static_cast<int64_t>(std::floor(hi));
+  if (c1 < c0) return {};
+  auto pixel = [n](int64_t i) { return static_cast<int32_t>(std::clamp<int64_t>(i, 0, n - 1)); };
+  const Taps taps{pixel(c0), pixel(c1 + 1) - pixel(c0) + 1};
+  std::fill(w, w + taps.count, 0.0);
+  for (int64_t i = c0; i <= c1; ++i) {
+    const double start = static_cast<double>(i), end = start + 1;
+    double cover, mid;
+    if (start > lo && end < hi) {  // the whole cell
+      cover = 1.0;
+      mid = 0.5;
+    } else if (start <= lo && end < hi) {  // the window starts in the cell
+      cover = 1 - (lo - start);
+      mid = ((lo - start) + 1) / 2;
+    } else if (start > lo && end >= hi) {  // the window ends in the cell
+      cover = hi - start;
+      mid = cover / 2;
+    } else {  // the window lies inside the cell
+      cover = hi - lo;
+      mid = ((hi - start) + (lo - start)) / 2;
+    }
+    w[pixel(i) - taps.first] += cover * (1 - mid);
+    w[pixel(i + 1) - taps.first] += cover * mid;
+  }
+  return taps;
+}
+
+// Target pixels computed one at a time in double precision: the rare values
+// near a rounding boundary, and whole pictures magnified so much that a
+// window is narrower than its trim.
+class ExactPixels {
+ public:
+  ExactPixels(const std::vector<const TTriple*>& rows, int32_t W, int32_t H, double xRatio,
+              double yRatio, double areaRatio)
+      : rows_(rows), W_(W), H_(H), xRatio_(xRatio), yRatio_(yRatio), areaRatio_(areaRatio),
+        wx_(MaxTaps(xRatio, W)), wy_(MaxTaps(yRatio, H)) {}
+
+  uint8_t Channel(int32_t x, int32_t y, int c) {
+    if (x != x_) {
+      tx_ = AxisWeights(xRatio_, W_, x, wx_.data());
+      x_ = x;
+    }
+    if (y != y_) {
+      ty_ = AxisWeights(yRatio_, H_, y, wy_.data());
+      y_ = y;
+    }
+    double acc = 0;
+    for (int32_t j = 0; j < ty_.count; ++j) {
+      const uint8_t* row = reinterpret_cast<const uint8_t*>(rows_[ty_.first + j] + tx_.first) + c;
+      double sum = 0;
+      for (int32_t i = 0; i < tx_.count; ++i) sum += wx_[i] * row[3 * i];
+      acc += wy_[j] * sum;
+    }
+    return static_cast<uint8_t>(Round(acc / areaRatio_));
+  }
+
+ private:
+  const std::vector<const TTriple*>& rows_;
+  int32_t W_, H_;
+  double xRatio_, yRatio_, areaRatio_;
+  std::vector<double> wx_, wy_;
+  int64_t x_ = -1, y_ = -1;
+  Taps tx_, ty_;
+};
+
+// The horizontal weights of one strip of target columns, every pixel padded
+// to the same number of taps with zeros, as simd::Kernels::Horizontal reads
+// them.
+struct Strip {
+  int32_t x0 = 0, count = 0;
+  int32_t source0 = 0, source_count = 0;  // the source columns it reads
+  int taps = 0;                           // after padding
+  int most_taps = 0;                      // before padding
+  std::vector<int32_t> first3;            // per pixel, floats from source0
+  std::vector<float> w4;
+
+  Strip(double ratio, int32_t W, int32_t x0_, int32_t count_) : x0(x0_), count(count_) {
+    const int32_t cap = MaxTaps(ratio, W);
+    std::vector<double> w(static_cast<size_t>(count) * cap);
+    std::vector<Taps> t(count);
+    for (int32_t x = 0; x < count; ++x) {
+      t[x] = AxisWeights(ratio, W, x0 + x, &w[static_cast<size_t>(x) * cap]);
+      most_taps = std::max(most_taps, t[x].count);
+    }
+    taps = std::max(most_taps, 1);
+    // A pixel near the right edge starts further left, behind zero weights,
+    // so that every pixel reads `taps` pixels inside the picture.
+    auto start = [&](int32_t x) { return std::min(t[x].first, W - taps); };
+    source0 = start(0);
+    source_count = start(count - 1) + taps - source0;
+    first3.resize(count);
+    w4.assign(static_cast<size_t>(count + 1) / 2 * taps * 8, 0.0f);
+    for (int32_t x = 0; x < count; ++x) {
+      first3[x] = 3 * (start(x) - source0);
+      const int32_t skip = t[x].first - start(x);
+      for (int32_t k = 0; k < t[x].count; ++k) {
+        float* slot = &w4[(static_cast<size_t>(x / 2) * taps + skip + k) * 8 + (x % 2) * 4];
+        std::fill(slot, slot + 4, static_cast<float>(w[static_cast<size_t>(x) * cap + k]));
+      }
+    }
+  }
+};
+
+// How far a single-precision value may lie from the exact mean, for sums of
+// nonnegative terms below 255 with the given numbers of taps: each product,
+// sum and weight rounding adds at most one unit of 2^-24 of the value.
+float Margin(int x_taps, int y_taps) {
+  return static_cast<float>(255.0 * (x_taps + y_taps + 4) * std::ldexp(1.0, -24) * 1.01 + 1e-9);
+}
+
+class Resampler {
+ public:
+  Resampler(const TBitmap& source, TBitmap& result, double xRatio, double yRatio,
+            double areaRatio, const simd::Kernels& kernels)
+      : k_(kernels), W_(source.Width()), H_(source.Height()), W2_(result.Width()),
+        H2_(result.Height()), xRatio_(xRatio), yRatio_(yRatio), areaRatio_(areaRatio),
+        src_(source.Rows()), dst_(result.Rows()),
+        exact_(src_, W_, H_, xRatio, yRatio, areaRatio), wyd_(MaxTaps(yRatio, H_)),
+        wyf_(wyd_.size()) {}
+
+  void Run() {
+    if (xRatio_ <= kTrim || yRatio_ <= kTrim) {
+      // Windows narrower than their trim have negative weights, outside what
+      // the single-precision bound covers.
+      for (int32_t y = 0; y < H2_; ++y) {
+        uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
+        for (int32_t x = 0; x < W2_; ++x)
+          for (int c = 0; c < 3; ++c) out[3 * x + c] = exact_.Channel(x, y, c);
+      }
+      return;
+    }
+    const int32_t width = static_cast<int32_t>(
+        std::clamp<int64_t>(kStripWeights / MaxTaps(xRatio_, W_), 1, W2_));
+    for (int32_t x0 = 0; x0 < W2_; x0 += width) {
+      Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0));
+      if (H2_ <= H_) {
+        VerticalFirst(strip);
+      } else {
+        HorizontalFirst(strip);
+      }
+    }
+  }
+
+ private:
+  // The vertical weights of target row y, divided by the area ratio.
+  Taps RowWeights(int32_t y) {
+    Taps t = AxisWeights(yRatio_, H_, y, wyd_.data());
+    for (int32_t k = 0; k < t.count; ++k) wyf_[k] = static_cast<float>(wyd_[k] / areaRatio_);
+    return t;
+  }
+
+  // Rounds one target row of the strip and recomputes the values near a
+  // rounding boundary.
+  void Finish(const Strip& s, int32_t y, const float* values, int y_taps) {
+    const size_t n = static_cast<size_t>(s.count) * 3;
+    uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y] + s.x0);
+    const size_t found =
+        k_.RoundBytes(values, n, Margin(s.most_taps, y_taps), out, near_.data());
+    for (size_t i = 0; i < found; ++i) {
+      const uint32_t o = near_[i];
+      out[o] = exact_.Channel(s.x0 + static_cast<int32_t>(o / 3), y, static_cast<int>(o % 3));
+    }
+  }
+
+  void VerticalFirst(const Strip& s) {
+    // One float more than the pixels: the horizontal pass reads and writes
+    // four floats per pixel.
+    std::vector<float> columns(static_cast<size_t>(s.source_count) * 3 + 1, 0.0f);
+    std::vector<float> values(static_cast<size_t>(s.count) * 3 + 1, 0.0f);
+    std::vector<const uint8_t*> rows(wyd_.size());
+    near_.resize(values.size());
+    for (int32_t y = 0; y < H2_; ++y) {
+      const Taps t = RowWeights(y);
+      for (int32_t k = 0; k < t.count; ++k)
+        rows[k] = reinterpret_cast<const uint8_t*>(src_[t.first + k] + s.source0);
+      k_.VerticalBytes(rows.data(), wyf_.data(), t.count, columns.data(),
+                       columns.size() - 1);
+      k_.Horizontal(columns.data(), s.first3.data(), s.w4.data(), s.taps, values.data(),
+                    s.count);
+      Finish(s, y, values.data(), t.count);
+    }
+  }
+
+  void HorizontalFirst(const Strip& s) {
+    // Source rows after the horizontal pass, kept while target rows need
+    // them: row j sits in slot j % slots.
+    const size_t slots = wyd_.size(), stride = static_cast<size_t>(s.count) * 3 + 1;
+    std::vector<float> ring(slots * stride, 0.0f);
+    std::vector<float> widened(static_cast<size_t>(s.source_count) * 3 + 1, 0.0f);
+    std::vector<float> values(stride - 1);
+    std::vector<const float*> rows(slots);
+    near_.resize(values.size());
+    int32_t next = 0;  // the first source row not yet in the ring
+    for (int32_t y = 0; y < H2_; ++y) {
+      const Taps t = RowWeights(y);
+      for (; next < t.first + t.count; ++next) {
+        k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
+                 widened.size() - 1);
+        k_.Horizontal(widened.data(), s.first3.data(), s.w4.data(), s.taps,
+                      &ring[(next % slots) * stride], s.count);
+      }
+      for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
+      k_.VerticalFloats(rows.data(), wyf_.data(), t.count, values.data(), values.size());
+      Finish(s, y, values.data(), t.count);
+    }
+  }
+
+  const simd::Kernels& k_;
+  const int32_t W_, H_, W2_, H2_;
+  const double xRatio_, yRatio_, areaRatio_;
+  const std::vector<const TTriple*> src_;
+  const std::vector<PTripleArray> dst_;
+  ExactPixels exact_;
+  std::vector<double> wyd_;
+  std::vector<float> wyf_;
+  std::vector<uint32_t> near_;
+};
+
+}  // namespace
+
+TBitmap AreaResample(const TBitmap& source, int32_t W2, int32_t H2,
+                     const simd::Kernels& kernels) {
+  const int32_t W = source.Width(), H = source.Height();
+  if (W < 1 || H < 1) throw EAssertionFailed();
+  const double areaRatio = FDiv(FDiv(Mul32(W, H), W2), H2);
+  const double xRatio = static_cast<double>(W) / W2;
+  const double yRatio = static_cast<double>(H) / H2;
+  CheckPictureSize(W2, H2);
+
+  TBitmap result;
+  result.AllocateUninitialized(W2, H2);
+  Resampler(source, result, xRatio, yRatio, areaRatio, kernels).Run();
+  return result;
+}
+
+}  // namespace lumikado
