@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/exceptions.h"
 
@@ -15,6 +17,32 @@ namespace lumikado {
 namespace {
 // Below this a store comes from malloc; above it from mmap with huge pages.
 constexpr size_t kMappedThreshold = size_t{1} << 21;
+
+// The mapping of the last large store freed is kept for the next store of the
+// same size, as malloc keeps freed memory: the pages of a fresh mapping cost
+// a fault each on first touch, which is most of the time of an operation
+// that makes a new picture of the same size again (a filter, a resample).
+constexpr size_t kMostRecycledBytes = size_t{1} << 28;
+std::mutex recycled_mutex;
+void* recycled_data = nullptr;
+size_t recycled_bytes = 0;
+
+void* TakeRecycled(size_t bytes) {
+  std::lock_guard<std::mutex> lock(recycled_mutex);
+  if (!recycled_data || recycled_bytes != bytes) return nullptr;
+  return std::exchange(recycled_data, nullptr);
+}
+
+void Recycle(void* data, size_t bytes) {
+  if (bytes > kMostRecycledBytes) {
+    munmap(data, bytes);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(recycled_mutex);
+  if (recycled_data) munmap(recycled_data, recycled_bytes);
+  recycled_data = data;
+  recycled_bytes = bytes;
+}
 }  // namespace
 
 void CheckPictureSize(int64_t width, int64_t height) {
@@ -36,9 +64,12 @@ std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) 
   uint8_t* data = nullptr;
   bool mapped = false;
   if (bytes >= kMappedThreshold) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);
+    void* p = TakeRecycled(bytes);
+    if (!p) {
+      p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      madvise(p, bytes, MADV_HUGEPAGE);
+    }
     data = static_cast<uint8_t*>(p);
     mapped = true;
   } else {
@@ -51,7 +82,7 @@ std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) 
 TPixelStore::~TPixelStore() {
   if (!data_) return;
   if (mapped_) {
-    munmap(data_, Bytes());
+    Recycle(data_, Bytes());
   } else {
     std::free(data_);
   }
