@@ -87,6 +87,10 @@ TEST_F(Open, ByDialogFillsTheSlotsFittedAndShared) {
   User user;
   std::string photo = Photo("a.jpg", 800, 600);
   user.form().TrackBar1->SetPosition(8);
+  // Moving a slider without a picture leaves a blank view and an empty working
+  // copy (the clear's second pass removes them); take them away here.
+  user.form().Image1->Picture().Clear();
+  user.form().Image3->Picture().Clear();
   user.AnswerOpen(photo);
   user.Click("SpeedButton1");
   EXPECT_TRUE(user.Messages().empty());
