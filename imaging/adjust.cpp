@@ -1,11 +1,119 @@
 // Brightness and contrast: the adjust tab and its two sliders.
+#include "imaging/adjust.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+
 #include "app/form1.h"
+#include "platform/sysutils.h"
 
 namespace lumikado {
 
-void TForm1::EnterAdjustTab() {}
+namespace {
 
-void TForm1::bricon() {}
+// The spaces after the words are ideographic spaces.
+const char* const kBrightnessLabel = "明るさ　　";
+const char* const kContrastLabel = "コントラスト　";
+
+struct Contrast {
+  int32_t a, q, h;
+  explicit Contrast(int32_t c) : a(6 * c + 1), q(255 / std::abs(a)), h(std::abs(a) / 2) {}
+};
+
+// The same function without a table, for the vector kernels; used only when
+// it gives the table's value for every byte.
+simd::AdjustParams ParamsOf(int32_t t, int32_t c) {
+  const Contrast k(c);
+  return simd::AdjustParams{static_cast<uint16_t>((65536 + k.q - 1) / k.q),
+                            static_cast<uint16_t>(k.h), k.a > 0,
+                            static_cast<int16_t>(4 * t)};
+}
+
+bool Agrees(const simd::Kernels& kernels, const simd::AdjustParams& p,
+            const std::array<uint8_t, 256>& table) {
+  std::array<uint8_t, 256> ramp, out;
+  std::iota(ramp.begin(), ramp.end(), 0);
+  return kernels.Adjust(ramp.data(), out.data(), ramp.size(), p) == ramp.size() && out == table;
+}
+
+}  // namespace
+
+std::array<uint8_t, 256> BrightnessContrastTable(int32_t t, int32_t c) {
+  const Contrast k(c);
+  const int32_t b = 4 * t;
+  std::array<uint8_t, 256> table;
+  for (int32_t p = 0; p < 256; ++p) {
+    const int32_t d = p / k.q - k.h;
+    int32_t v;
+    if (k.a > 0) {
+      v = d >= 0 ? (p > 255 - d ? 255 : p + d) : (p < -d ? 0 : p + d);
+    } else {
+      v = p - d;  // always within h .. 255
+    }
+    v = t > 0 ? (v > 255 - b ? 255 : v + b) : (v < -b ? 0 : v + b);
+    table[p] = static_cast<uint8_t>(v);
+  }
+  return table;
+}
+
+void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
+                const simd::Kernels& kernels) {
+  const int32_t w = work.Width(), h = work.Height();
+  const std::array<uint8_t, 256> table = BrightnessContrastTable(t, c);
+  if (view.Width() != w || view.Height() != h) {
+    // Only without a picture, when an empty working copy meets a blank view.
+    view.Canvas().Draw(0, 0, work);
+    const int32_t rows = std::min(h, view.Height()), bytes = 3 * std::min(w, view.Width());
+    for (int32_t y = 0; y < rows; ++y) {
+      uint8_t* row = reinterpret_cast<uint8_t*>(view.ScanLine(y));
+      for (int32_t i = 0; i < bytes; ++i) row[i] = table[row[i]];
+    }
+    return;
+  }
+  const bool identity = t == 0 && c == 0;
+  if (!view.OwnsPixelsAlone()) {
+    if (identity) {
+      view.Canvas().Draw(0, 0, work);  // shares the working copy's pixels
+      return;
+    }
+    view.AllocateUninitialized(w, h);
+  }
+  // Rows follow one another without gaps: the whole picture is one run.
+  const uint8_t* in = work.Handle()->Data();
+  uint8_t* out = view.Handle()->Data();
+  const size_t n = work.Handle()->Bytes();
+  if (identity) {
+    if (n) std::memcpy(out, in, n);
+    return;
+  }
+  const simd::AdjustParams params = ParamsOf(t, c);
+  const size_t done = Agrees(kernels, params, table) ? kernels.Adjust(in, out, n, params) : 0;
+  for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
+}
+
+void TForm1::EnterAdjustTab() {
+  const TBitmap* shown = Image1->Picture().Graphic();
+  Image3->Picture().Assign(shown);
+  Image3->SetWidth(shown->Width());
+  Image3->SetHeight(shown->Height());
+  Label1->SetCaption(kBrightnessLabel + IntToStr(TrackBar1->Position()));
+  Label2->SetCaption(kContrastLabel + IntToStr(TrackBar2->Position()));
+}
+
+void TForm1::bricon() {
+  const int32_t t = TrackBar1->Position(), c = TrackBar2->Position();
+  Label1->SetCaption(kBrightnessLabel + IntToStr(t));
+  Label2->SetCaption(kContrastLabel + IntToStr(c));
+  // Without a picture, asking the working copy for its bitmap leaves an
+  // empty one in it, and drawing on the view gives it a blank one of its own
+  // size; the second pass of the clear removes both.
+  const TBitmap& work = Image3->Picture().Bitmap();
+  Image1->Canvas();
+  AdjustView(Image1->Picture().Bitmap(), work, t, c);
+  Image1->Refresh();
+}
 
 void TForm1::TrackBar1Change(void* /*Sender*/) { bricon(); }
 

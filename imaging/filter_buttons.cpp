@@ -1,10 +1,27 @@
 // Sharpen and blur on the adjust tab.
 #include "app/form1.h"
+#include "imaging/convolve.h"
 
 namespace lumikado {
 
-void TForm1::SpeedButton12Click(void* /*Sender*/) {}
+namespace {
 
-void TForm1::SpeedButton13Click(void* /*Sender*/) {}
+// The view's pixel store goes through the filter and back without a copy.
+// The filtered picture becomes the working copy, and the sliders go back to
+// 0, which redraws the view from it.
+void FilterView(TForm1& f, const TKernel3x3& kernel, uint8_t divisor) {
+  TBusyCursor busy;
+  TBitmap& view = f.Image1->Picture().Bitmap();  // an empty view gets a 0 x 0 bitmap
+  view.SetHandle(Convolve3x3(view.ReleaseHandle(), kernel, divisor, 0));
+  f.Image3->Picture().Assign(&view);
+  f.TrackBar1->SetPosition(0);
+  f.TrackBar2->SetPosition(0);
+}
+
+}  // namespace
+
+void TForm1::SpeedButton12Click(void* /*Sender*/) { FilterView(*this, kSharpenKernel, 16); }
+
+void TForm1::SpeedButton13Click(void* /*Sender*/) { FilterView(*this, kBlurKernel, 9); }
 
 }  // namespace lumikado

@@ -15,11 +15,6 @@ namespace lumikado::simd {
 
 namespace {
 
-// Adding 1.5 * 2^23 to a float below 2^22 in magnitude rounds it to an
-// integer (nearest, halves to even); the low bits of the sum's mantissa then
-// hold that integer.
-constexpr float kRoundingMagic = 12582912.0f;
-
 // (s * 7282) >> 16 is s div 9 for every box sum s of nine bytes.
 constexpr uint16_t kDivideBy9 = 7282;
 static_assert([] {
@@ -41,11 +36,15 @@ inline F Splat(float x) { return _mm_set1_ps(x); }
 inline F Add(F a, F b) { return _mm_add_ps(a, b); }
 inline F Sub(F a, F b) { return _mm_sub_ps(a, b); }
 inline F Mul(F a, F b) { return _mm_mul_ps(a, b); }
-// Bit j is set when |a[j] - b[j]| > limit[j].
-inline uint32_t FarMask(F a, F b, F limit) {
-  F d = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(a, b));
-  return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(d, limit)));
+inline F Max(F a, F b) { return _mm_max_ps(a, b); }
+inline F Abs(F a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+// Bit j is set when a[j] > b[j].
+inline uint32_t GreaterMask(F a, F b) {
+  return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(a, b)));
 }
+// To the nearest integer, halves to even (the processor's rounding mode).
+inline I RoundToInt(F a) { return _mm_cvtps_epi32(a); }
+inline F ToFloat(I a) { return _mm_cvtepi32_ps(a); }
 
 inline I LoadB(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const I*>(p)); }
 inline void StoreB(uint8_t* p, I v) { _mm_storeu_si128(reinterpret_cast<I*>(p), v); }
@@ -63,12 +62,9 @@ inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
   f[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
   f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
 }
-// The low byte of every lane of four vectors, in order.
-inline I LowBytes(const F f[4]) {
-  const I mask = _mm_set1_epi32(0xFF);
-  I a = _mm_and_si128(_mm_castps_si128(f[0]), mask), b = _mm_and_si128(_mm_castps_si128(f[1]), mask);
-  I c = _mm_and_si128(_mm_castps_si128(f[2]), mask), d = _mm_and_si128(_mm_castps_si128(f[3]), mask);
-  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+// Four vectors of integers from 0 to 255 as bytes, in order.
+inline I PackBytes(const I r[4]) {
+  return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
 }
 
 // 16-bit lanes: a byte vector widens into two of them.
@@ -90,8 +86,8 @@ inline I AndW(I a, I b) { return _mm_and_si128(a, b); }
 template <int S>
 inline I ShiftRightW(I a) { return _mm_srai_epi16(a, S); }
 
-void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, float* out,
-                int32_t count) {
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps,
+                bool /*adjacent*/, float* out, int32_t count) {
   for (int32_t x = 0; x < count; ++x) {
     const float* src = in + first3[x];
     const float* w = w4 + static_cast<size_t>(x / 2) * taps * 8 + (x % 2) * 4;
@@ -121,10 +117,13 @@ inline F Splat(float x) { return _mm256_set1_ps(x); }
 inline F Add(F a, F b) { return _mm256_add_ps(a, b); }
 inline F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
 inline F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
-inline uint32_t FarMask(F a, F b, F limit) {
-  F d = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(a, b));
-  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(d, limit, _CMP_GT_OQ)));
+inline F Max(F a, F b) { return _mm256_max_ps(a, b); }
+inline F Abs(F a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
+inline uint32_t GreaterMask(F a, F b) {
+  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ)));
 }
+inline I RoundToInt(F a) { return _mm256_cvtps_epi32(a); }
+inline F ToFloat(I a) { return _mm256_cvtepi32_ps(a); }
 
 inline I LoadB(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
 inline void StoreB(uint8_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
@@ -139,15 +138,10 @@ inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
     f[j] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight));
   }
 }
-inline I LowBytes(const F f[4]) {
-  const I mask = _mm256_set1_epi32(0xFF);
-  I a = _mm256_and_si256(_mm256_castps_si256(f[0]), mask);
-  I b = _mm256_and_si256(_mm256_castps_si256(f[1]), mask);
-  I c = _mm256_and_si256(_mm256_castps_si256(f[2]), mask);
-  I d = _mm256_and_si256(_mm256_castps_si256(f[3]), mask);
+inline I PackBytes(const I r[4]) {
   // The packs work within 128-bit halves; the permutation puts the four
   // bytes of every 32-bit group back in order.
-  I packed = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+  I packed = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
   return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
@@ -172,9 +166,26 @@ inline I ShiftRightW(I a) { return _mm256_srai_epi16(a, S); }
 
 // Two pixels at a time: the lower half of a vector works on pixel x, the
 // upper half on pixel x + 1.
-void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, float* out,
-                int32_t count) {
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, bool adjacent,
+                float* out, int32_t count) {
   int32_t x = 0;
+  if (adjacent) {
+    // One load of eight floats holds both pixels of a pair; a permutation
+    // moves the second one, at the first one's start or a pixel after it,
+    // into the upper half.
+    const I same = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
+    const I next = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    for (; x + 1 < count; x += 2) {
+      const float* a = in + first3[x];
+      const I order = first3[x + 1] == first3[x] ? same : next;
+      const float* w = w4 + static_cast<size_t>(x / 2) * taps * 8;
+      F acc = Mul(_mm256_permutevar8x32_ps(LoadF(a), order), LoadF(w));
+      for (int k = 1; k < taps; ++k)
+        acc = Add(acc, Mul(_mm256_permutevar8x32_ps(LoadF(a + 3 * k), order), LoadF(w + 8 * k)));
+      _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
+      _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
+    }
+  }
   for (; x + 1 < count; x += 2) {
     const float* a = in + first3[x];
     const float* b = in + first3[x + 1];
@@ -203,12 +214,10 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
 
 #pragma GCC pop_options
 
-const Kernels kSse2{"SSE2",          sse2::VerticalBytes, sse2::VerticalFloats,
-                   sse2::Widen,     sse2::Horizontal,    sse2::RoundBytes,
-                   sse2::Adjust,    sse2::BoxRow};
-const Kernels kAvx2{"AVX2",          avx2::VerticalBytes, avx2::VerticalFloats,
-                   avx2::Widen,     avx2::Horizontal,    avx2::RoundBytes,
-                   avx2::Adjust,    avx2::BoxRow};
+const Kernels kSse2{"SSE2",           sse2::VerticalBytes, sse2::Widen,  sse2::Horizontal,
+                   sse2::RoundBytes, sse2::VerticalRound, sse2::Adjust, sse2::BoxRow};
+const Kernels kAvx2{"AVX2",           avx2::VerticalBytes, avx2::Widen,  avx2::Horizontal,
+                   avx2::RoundBytes, avx2::VerticalRound, avx2::Adjust, avx2::BoxRow};
 
 }  // namespace
 

@@ -28,22 +28,24 @@ struct Kernels {
   // out[i] = w[0] rows[0][i] + w[1] rows[1][i] + ..., summed in that order.
   void (*VerticalBytes)(const uint8_t* const* rows, const float* w, int taps, float* out,
                         size_t n);
-  void (*VerticalFloats)(const float* const* rows, const float* w, int taps, float* out,
-                         size_t n);
   // out[i] = in[i].
   void (*Widen)(const uint8_t* in, float* out, size_t n);
   // For each of count pixels x: the three floats at out + 3x are the sum over
   // k < taps of w4(x, k) * the three floats at in + first3[x] + 3k, in order
   // of k. w4 holds each weight four times, pixels paired: the weight of
   // pixel x and tap k starts at ((x / 2) * taps + k) * 8 + (x % 2) * 4.
-  // Reads one float past every pixel it reads and writes one float past
-  // every pixel it writes.
+  // adjacent: no pair's second pixel starts more than one pixel after its
+  // first. Reads up to eight floats from every pixel it reads, and writes
+  // one float past every pixel it writes.
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
-                     float* out, int32_t count);
-  // out[i] = the low 8 bits of v[i] rounded to nearest, halves to even
-  // (|v[i]| < 2^22). Indexes of the values that lie closer than `margin` to a
-  // half go to near; returns how many.
+                     bool adjacent, float* out, int32_t count);
+  // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
+  // 255. The indexes of the values nearer than `margin` to a half go to
+  // near; returns how many there are.
   size_t (*RoundBytes)(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near);
+  // RoundBytes of the sums that VerticalBytes would make of float rows.
+  size_t (*VerticalRound)(const float* const* rows, const float* w, int taps, size_t n,
+                          float margin, uint8_t* out, uint32_t* near);
 
   // out[i] = the adjusted in[i] for a leading part of the bytes, whole
   // vectors only; returns how many bytes it did.

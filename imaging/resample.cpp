@@ -26,6 +26,10 @@ namespace {
 // at a time, so their buffers stay small whatever the size of the picture.
 constexpr int64_t kStripWeights = int64_t{1} << 16;
 
+// Floats after the last pixel of a buffer that the horizontal pass reads or
+// writes.
+constexpr size_t kPad = 8;
+
 // The window of a target pixel on one axis is trimmed by this much at its
 // far end.
 constexpr double kTrim = 0.000001;
@@ -124,6 +128,7 @@ struct Strip {
   int32_t source0 = 0, source_count = 0;  // the source columns it reads
   int taps = 0;                           // after padding
   int most_taps = 0;                      // before padding
+  bool adjacent = true;                   // see simd::Kernels::Horizontal
   std::vector<int32_t> first3;            // per pixel, floats from source0
   std::vector<float> w4;
 
@@ -145,6 +150,7 @@ struct Strip {
     w4.assign(static_cast<size_t>(count + 1) / 2 * taps * 8, 0.0f);
     for (int32_t x = 0; x < count; ++x) {
       first3[x] = 3 * (start(x) - source0);
+      if (x % 2 == 1 && first3[x] - first3[x - 1] > 3) adjacent = false;
       const int32_t skip = t[x].first - start(x);
       for (int32_t k = 0; k < t[x].count; ++k) {
         float* slot = &w4[(static_cast<size_t>(x / 2) * taps + skip + k) * 8 + (x % 2) * 4];
@@ -202,13 +208,10 @@ class Resampler {
     return t;
   }
 
-  // Rounds one target row of the strip and recomputes the values near a
-  // rounding boundary.
-  void Finish(const Strip& s, int32_t y, const float* values, int y_taps) {
-    const size_t n = static_cast<size_t>(s.count) * 3;
+  // Recomputes the values of one target row of the strip that the single
+  // precision left too near a rounding boundary.
+  void Settle(const Strip& s, int32_t y, size_t found) {
     uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y] + s.x0);
-    const size_t found =
-        k_.RoundBytes(values, n, Margin(s.most_taps, y_taps), out, near_.data());
     for (size_t i = 0; i < found; ++i) {
       const uint32_t o = near_[i];
       out[o] = exact_.Channel(s.x0 + static_cast<int32_t>(o / 3), y, static_cast<int>(o % 3));
@@ -216,45 +219,48 @@ class Resampler {
   }
 
   void VerticalFirst(const Strip& s) {
-    // One float more than the pixels: the horizontal pass reads and writes
-    // four floats per pixel.
-    std::vector<float> columns(static_cast<size_t>(s.source_count) * 3 + 1, 0.0f);
-    std::vector<float> values(static_cast<size_t>(s.count) * 3 + 1, 0.0f);
+    const size_t n = static_cast<size_t>(s.count) * 3;
+    std::vector<float> columns(static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
+    std::vector<float> values(n + kPad, 0.0f);
     std::vector<const uint8_t*> rows(wyd_.size());
-    near_.resize(values.size());
+    near_.resize(n);
     for (int32_t y = 0; y < H2_; ++y) {
       const Taps t = RowWeights(y);
       for (int32_t k = 0; k < t.count; ++k)
         rows[k] = reinterpret_cast<const uint8_t*>(src_[t.first + k] + s.source0);
       k_.VerticalBytes(rows.data(), wyf_.data(), t.count, columns.data(),
-                       columns.size() - 1);
-      k_.Horizontal(columns.data(), s.first3.data(), s.w4.data(), s.taps, values.data(),
-                    s.count);
-      Finish(s, y, values.data(), t.count);
+                       columns.size() - kPad);
+      k_.Horizontal(columns.data(), s.first3.data(), s.w4.data(), s.taps, s.adjacent,
+                    values.data(), s.count);
+      Settle(s, y,
+             k_.RoundBytes(values.data(), n, Margin(s.most_taps, t.count),
+                           reinterpret_cast<uint8_t*>(dst_[y] + s.x0), near_.data()));
     }
   }
 
   void HorizontalFirst(const Strip& s) {
     // Source rows after the horizontal pass, kept while target rows need
     // them: row j sits in slot j % slots.
-    const size_t slots = wyd_.size(), stride = static_cast<size_t>(s.count) * 3 + 1;
+    const size_t n = static_cast<size_t>(s.count) * 3, stride = n + kPad;
+    const size_t slots = wyd_.size();
     std::vector<float> ring(slots * stride, 0.0f);
-    std::vector<float> widened(static_cast<size_t>(s.source_count) * 3 + 1, 0.0f);
-    std::vector<float> values(stride - 1);
+    std::vector<float> widened(static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
     std::vector<const float*> rows(slots);
-    near_.resize(values.size());
+    near_.resize(n);
     int32_t next = 0;  // the first source row not yet in the ring
     for (int32_t y = 0; y < H2_; ++y) {
       const Taps t = RowWeights(y);
       for (; next < t.first + t.count; ++next) {
         k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
-                 widened.size() - 1);
-        k_.Horizontal(widened.data(), s.first3.data(), s.w4.data(), s.taps,
+                 widened.size() - kPad);
+        k_.Horizontal(widened.data(), s.first3.data(), s.w4.data(), s.taps, s.adjacent,
                       &ring[(next % slots) * stride], s.count);
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
-      k_.VerticalFloats(rows.data(), wyf_.data(), t.count, values.data(), values.size());
-      Finish(s, y, values.data(), t.count);
+      Settle(s, y,
+             k_.VerticalRound(rows.data(), wyf_.data(), t.count, n,
+                              Margin(s.most_taps, t.count),
+                              reinterpret_cast<uint8_t*>(dst_[y] + s.x0), near_.data()));
     }
   }
 

@@ -1,0 +1,128 @@
+"""The image adjustments beside their peers, single-threaded, on the same pictures.
+
+Times OpenCV, Pillow and libvips on the shared test photos that
+build-*/bench/imaging_bench decodes (the JPEG files it leaves in /tmp), runs
+imaging_bench in the same go, and prints the medians and the ratios
+ours / peer (below 1: ours is faster).
+
+    python3 bench/imaging_peers.py build-imaging/bench/imaging_bench [repetitions]
+
+bench/imaging_peers.sh installs the peers and builds the benchmark first.
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+os.environ["VIPS_CONCURRENCY"] = "1"
+os.environ["OMP_NUM_THREADS"] = "1"
+
+import cv2  # noqa: E402
+import numpy as np  # noqa: E402
+from PIL import Image, ImageFilter  # noqa: E402
+
+cv2.setNumThreads(1)
+
+LARGE = "/tmp/lumikado-bench-6000x4000.jpg"
+SMALL = "/tmp/lumikado-bench-2000x1333.jpg"
+
+
+def median_ms(action, repetitions):
+    action()  # warm up: first-touch of buffers, lazy initialisation
+    times = []
+    for _ in range(repetitions):
+        start = time.perf_counter()
+        action()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times) * 1e3
+
+
+def ours(bench, repetitions):
+    """Medians of imaging_bench, by benchmark name, in milliseconds."""
+    out = subprocess.run(
+        [bench, f"--benchmark_repetitions={repetitions}",
+         "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
+        check=True, capture_output=True, text=True).stdout
+    result = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            name = b["run_name"].removesuffix("/real_time")
+            result[name.split("/", 1)[-1]] = b["real_time"]
+    return result
+
+
+def vips_ms(args, repetitions):
+    """libvips from its command line, on an uncompressed .v file in memory-backed /tmp:
+    includes reading and writing that file, so it flatters nobody."""
+    return median_ms(lambda: subprocess.run(["vips"] + args, check=True), repetitions)
+
+
+def main():
+    bench = sys.argv[1]
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+    mine = ours(bench, repetitions)  # also writes the test photos
+
+    large = cv2.imread(LARGE, cv2.IMREAD_COLOR)
+    small = cv2.imread(SMALL, cv2.IMREAD_COLOR)
+    large_pil = Image.fromarray(large[:, :, ::-1])
+    small_pil = Image.fromarray(small[:, :, ::-1])
+    work = tempfile.mkdtemp(prefix="lumikado-peers-")
+    large_v = os.path.join(work, "large.v")
+    small_v = os.path.join(work, "small.v")
+    out_v = os.path.join(work, "out.v")
+    subprocess.run(["vips", "copy", LARGE, large_v], check=True)
+    subprocess.run(["vips", "copy", SMALL, small_v], check=True)
+
+    rows = []
+
+    def row(task, our_name, peers):
+        for peer, ms in peers:
+            rows.append((task, mine[our_name], peer, ms))
+
+    resamples = [
+        ("6000x4000_to_1500x1000", large, large_pil, large_v, 1500, 1000),
+        ("6000x4000_to_4500x3000", large, large_pil, large_v, 4500, 3000),
+        ("2000x1333_to_3000x2000", small, small_pil, small_v, 3000, 2000),
+    ]
+    for name, src, src_pil, src_v, w2, h2 in resamples:
+        scale = w2 / src.shape[1]
+        opencv = median_ms(
+            lambda: cv2.resize(src, (w2, h2), interpolation=cv2.INTER_AREA), repetitions)
+        row(f"resample {name} (SSE2 only)", f"sse2_{name}", [("OpenCV INTER_AREA", opencv)])
+        row(f"resample {name}", name, [
+            ("OpenCV INTER_AREA", opencv),
+            ("Pillow BOX", median_ms(
+                lambda: src_pil.resize((w2, h2), Image.Resampling.BOX), repetitions)),
+            ("vips resize (with file I/O)", vips_ms(
+                ["resize", src_v, out_v, f"{scale}", "--kernel", "linear"], repetitions)),
+        ])
+
+    box = np.ones((3, 3), np.float32)
+    sharpen = np.full((3, 3), -1, np.float32)
+    sharpen[1, 1] = 24
+    for our_name, kernel, divisor in (("sharpen_6000x4000", sharpen, 16), ("blur_6000x4000", box, 9)):
+        row(f"3x3 {our_name}", our_name, [
+            ("OpenCV filter2D", median_ms(lambda: cv2.filter2D(
+                large, -1, kernel / divisor, borderType=cv2.BORDER_REPLICATE), repetitions)),
+            ("Pillow Kernel", median_ms(lambda: large_pil.filter(ImageFilter.Kernel(
+                (3, 3), kernel.flatten().tolist(), divisor)), repetitions)),
+        ])
+
+    lut = np.arange(256, dtype=np.uint8)
+    row("slider step 6000x4000", "BM_SliderStep", [
+        ("OpenCV LUT", median_ms(lambda: cv2.LUT(large, lut), repetitions)),
+        ("Pillow point", median_ms(lambda: large_pil.point(lut.tolist() * 3), repetitions)),
+        ("our memcpy of the picture", mine["BM_CopyPictureBytes"]),
+    ])
+
+    print(f"{'task':34} {'ours ms':>8}  {'peer':30} {'peer ms':>8} {'ours/peer':>9}")
+    for task, our_ms, peer, peer_ms in rows:
+        print(f"{task:34} {our_ms:8.2f}  {peer:30} {peer_ms:8.2f} {our_ms / peer_ms:9.2f}")
+
+
+if __name__ == "__main__":
+    main()

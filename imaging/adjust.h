@@ -1,0 +1,23 @@
+// Brightness and contrast: the per-byte function of one slider pair, and the
+// redraw of the view from the working copy that the sliders run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "imaging/kernels.h"
+#include "platform/bitmap.h"
+
+namespace lumikado {
+
+// Contrast c, then brightness t (both -16 .. 16), of every byte value.
+std::array<uint8_t, 256> BrightnessContrastTable(int32_t t, int32_t c);
+
+// Draws work onto view at (0, 0) and adjusts the bytes of work's rows in
+// view. The view's own pixel store is written when it has one alone and of
+// the right size; otherwise it gets a fresh one once, or, at t = c = 0,
+// shares work's pixels.
+void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
+                const simd::Kernels& kernels = simd::Best());
+
+}  // namespace lumikado

@@ -1,0 +1,73 @@
+#include "imaging/convolve.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace lumikado {
+
+void PrepareBitmaps(TBitmap& source, TBitmap& target) {
+  // Every bitmap is 24-bit already. The filter writes every pixel of the
+  // target, so its store is not filled first.
+  target.AllocateUninitialized(source.Width(), source.Height());
+}
+
+uint8_t ClampByte(int32_t value) {
+  if (value >= 255) return 255;
+  if (value <= 0) return 0;
+  return static_cast<uint8_t>(value);
+}
+
+HBITMAP Convolve3x3(HBITMAP pixels, TKernel3x3 kernel, uint8_t divisor, uint8_t bias,
+                    const simd::Kernels& kernels) {
+  TBitmap src, dst;
+  src.SetHandle(std::move(pixels));
+  if (divisor == 0) return src.ReleaseHandle();  // nothing to divide by: the picture stays
+  PrepareBitmaps(src, dst);
+  const int32_t maxX = src.Width() - 1, maxY = src.Height() - 1;
+  if (maxX < 0 || maxY < 0) return dst.ReleaseHandle();
+  // Reading through the const bitmap leaves a store shared with other
+  // bitmaps shared: the filter never writes it.
+  const std::vector<const TTriple*> rows = std::as_const(src).Rows();
+  const std::vector<PTripleArray> out = dst.Rows();
+  auto above = [&](int32_t y) { return rows[std::max(y - 1, 0)]; };
+  auto below = [&](int32_t y) { return rows[std::min(y + 1, maxY)]; };
+
+  // Both filters of the adjust tab are sums of the 3 x 3 box: the blur
+  // divides it by 9, the sharpen takes it from 25 times the centre.
+  const bool blur = kernel == kBlurKernel && divisor == 9;
+  if (blur || (kernel == kSharpenKernel && divisor == 16)) {
+    const size_t n = 3 * static_cast<size_t>(maxX + 1);
+    std::vector<uint16_t> sums(n + 6);
+    for (int32_t y = 0; y <= maxY; ++y) {
+      auto bytes = [](const TTriple* row) { return reinterpret_cast<const uint8_t*>(row); };
+      kernels.BoxRow(bytes(above(y)), bytes(rows[y]), bytes(below(y)), n,
+                     blur ? simd::BoxFilter::Blur : simd::BoxFilter::Sharpen, bias, sums.data(),
+                     reinterpret_cast<uint8_t*>(out[y]));
+    }
+    return dst.ReleaseHandle();
+  }
+
+  for (int32_t y = 0; y <= maxY; ++y) {
+    const TTriple* const three[3] = {above(y), rows[y], below(y)};
+    for (int32_t x = 0; x <= maxX; ++x) {
+      const int32_t columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, maxX)};
+      int32_t sumR = 0, sumG = 0, sumB = 0;
+      int k = 0;
+      for (const TTriple* row : three) {
+        for (int32_t xx : columns) {
+          sumB += row[xx].B * kernel[k];
+          sumG += row[xx].G * kernel[k];
+          sumR += row[xx].R * kernel[k];
+          ++k;
+        }
+      }
+      out[y][x].R = ClampByte(sumR / divisor + bias);
+      out[y][x].G = ClampByte(sumG / divisor + bias);
+      out[y][x].B = ClampByte(sumB / divisor + bias);
+    }
+  }
+  return dst.ReleaseHandle();
+}
+
+}  // namespace lumikado

@@ -1,0 +1,35 @@
+// 3 x 3 integer convolution of a pixel store, with the two small routines of
+// EffectBass that it uses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "imaging/kernels.h"
+#include "platform/bitmap.h"
+
+namespace lumikado {
+
+// Nine weights in row-major order: index (dy + 1) * 3 + (dx + 1) weighs the
+// neighbour at row offset dy and column offset dx.
+using TKernel3x3 = std::array<int16_t, 9>;
+
+inline constexpr TKernel3x3 kSharpenKernel = {-1, -1, -1, -1, 24, -1, -1, -1, -1};  // divisor 16
+inline constexpr TKernel3x3 kBlurKernel = {1, 1, 1, 1, 1, 1, 1, 1, 1};               // divisor 9
+
+// Makes both bitmaps 24-bit and gives target the width, then the height, of
+// source.
+void PrepareBitmaps(TBitmap& source, TBitmap& target);
+
+// 255 at or above 255, 0 at or below 0, else the value.
+uint8_t ClampByte(int32_t value);
+
+// Takes the pixel store over and returns a new one: every byte becomes
+// ClampByte(sum div divisor + bias), the sum running over the 3 x 3
+// neighbourhood with the picture's edge pixels standing in for the missing
+// neighbours, div truncating toward zero. A divisor of 0 returns the store
+// it was given, unfiltered.
+HBITMAP Convolve3x3(HBITMAP pixels, TKernel3x3 kernel, uint8_t divisor, uint8_t bias,
+                    const simd::Kernels& kernels = simd::Best());
+
+}  // namespace lumikado
