@@ -279,8 +279,8 @@ std::vector<uint8_t> TJPEGImage::SaveToMemory() const {
   for (const TTriple* r : bitmap_.Rows())
     rows.push_back(reinterpret_cast<JSAMPROW>(const_cast<TTriple*>(r)));
   Compressor c;
-  // Quality 90 leaves a photo at roughly a quarter of a byte per pixel.
-  c.dest.out.resize(std::max<size_t>(size_t{1} << 16, rows.size() * bitmap_.Width() / 4));
+  // Three bits a pixel hold most photos at quality 90 without growing.
+  c.dest.out.resize(std::max<size_t>(size_t{1} << 16, rows.size() * bitmap_.Width() * 3 / 8));
   if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height())) {
     if (c.dest.out_of_memory) throw std::bad_alloc();
     throw EJPEG(c.em.pub.msg_code);
