@@ -22,15 +22,6 @@ struct Contrast {
   explicit Contrast(int32_t c) : a(6 * c + 1), q(255 / std::abs(a)), h(std::abs(a) / 2) {}
 };
 
-// The same function without a table, for the vector kernels; used only when
-// it gives the table's value for every byte.
-simd::AdjustParams ParamsOf(int32_t t, int32_t c) {
-  const Contrast k(c);
-  return simd::AdjustParams{static_cast<uint16_t>((65536 + k.q - 1) / k.q),
-                            static_cast<uint16_t>(k.h), k.a > 0,
-                            static_cast<int16_t>(4 * t)};
-}
-
 bool Agrees(const simd::Kernels& kernels, const simd::AdjustParams& p,
             const std::array<uint8_t, 256>& table) {
   std::array<uint8_t, 256> ramp, out;
@@ -56,6 +47,14 @@ std::array<uint8_t, 256> BrightnessContrastTable(int32_t t, int32_t c) {
     table[p] = static_cast<uint8_t>(v);
   }
   return table;
+}
+
+simd::AdjustParams BrightnessContrastParams(int32_t t, int32_t c) {
+  // p div q is (p * ceil(65536 / q)) >> 16 for every byte p when q > 1.
+  const Contrast k(c);
+  return simd::AdjustParams{static_cast<uint16_t>((65536 + k.q - 1) / k.q),
+                            static_cast<uint16_t>(k.h), k.a > 0,
+                            static_cast<int16_t>(4 * t)};
 }
 
 void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
@@ -88,7 +87,7 @@ void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
     if (n) std::memcpy(out, in, n);
     return;
   }
-  const simd::AdjustParams params = ParamsOf(t, c);
+  const simd::AdjustParams params = BrightnessContrastParams(t, c);
   const size_t done = Agrees(kernels, params, table) ? kernels.Adjust(in, out, n, params) : 0;
   for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
 }

@@ -13,6 +13,10 @@ namespace lumikado {
 // Contrast c, then brightness t (both -16 .. 16), of every byte value.
 std::array<uint8_t, 256> BrightnessContrastTable(int32_t t, int32_t c);
 
+// The same function in the form the vector kernels evaluate it. The redraw
+// uses them only where they give the table's value for every byte.
+simd::AdjustParams BrightnessContrastParams(int32_t t, int32_t c);
+
 // Draws work onto view at (0, 0) and adjusts the bytes of work's rows in
 // view. The view's own pixel store is written when it has one alone and of
 // the right size; otherwise it gets a fresh one once, or, at t = c = 0,

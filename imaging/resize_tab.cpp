@@ -1,16 +1,116 @@
 // The resize tab: linked size fields, apply and undo.
+#include <algorithm>
+
 #include "app/form1.h"
+#include "imaging/resample.h"
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
 
 namespace lumikado {
 
-void TForm1::EnterResizeTab() {}
+namespace {
 
-void TForm1::Edit1Change(void* /*Sender*/) {}
+void ShowCurrentSize(TForm1& f) {
+  f.Label3->SetCaption("現在の大きさ 横" + IntToStr(f.Image3->Width()) + "×縦" +
+                       IntToStr(f.Image3->Height()));
+}
 
-void TForm1::Edit2Change(void* /*Sender*/) {}
+// The other field's text for a change of `typed`: n * other side / this side
+// of the working copy, the product 32-bit, the quotient a double.
+void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32_t other_side) {
+  f.ep = true;
+  try {
+    const int32_t n = StrToInt(typed->Text());
+    other->SetText(IntToStr(Round(FDiv(Mul32(n, other_side), this_side))));
+  } catch (const Exception&) {
+    // Half-typed text or an empty working copy: the other field stays, and
+    // the next change event is consumed.
+  }
+}
 
-void TForm1::SpeedButton3Click(void* /*Sender*/) {}
+// A size typed into the fields that no picture can have is refused before
+// anything changes. A zero side is left to the resampler, which reports it;
+// the other side must still be one a picture can have.
+void CheckTypedSize(int32_t w, int32_t h) {
+  CheckPictureSize(w, h);
+  CheckPictureSize(std::max(w, 1), std::max(h, 1));
+}
 
-void TForm1::SpeedButton4Click(void* /*Sender*/) {}
+}  // namespace
+
+void TForm1::EnterResizeTab() {
+  hyouji();
+  ep = false;
+  if (!Image2->HoldsGraphic()) {
+    Label3->SetCaption("");
+    Label4->SetVisible(false);
+    Label5->SetVisible(false);
+    Edit1->SetVisible(false);
+    Edit2->SetVisible(false);
+    return;
+  }
+  const TBitmap* shown = Image1->Picture().Graphic();
+  Image3->Picture().Assign(shown);
+  Image3->SetWidth(shown->Width());
+  Image3->SetHeight(shown->Height());
+  ShowCurrentSize(*this);
+  Label4->SetVisible(true);
+  Label5->SetVisible(true);
+  Edit1->SetText(IntToStr(Image3->Width()));
+  Edit1->SetVisible(true);
+  Edit2->SetText(IntToStr(
+      Round(FDiv(Mul32(StrToInt(Edit1->Text()), Image3->Height()), Image3->Width()))));
+  Edit2->SetVisible(true);
+}
+
+void TForm1::Edit1Change(void* /*Sender*/) {
+  if (ep) {
+    ep = false;
+    return;
+  }
+  FollowField(*this, Edit1, Edit2, Image3->Width(), Image3->Height());
+}
+
+void TForm1::Edit2Change(void* /*Sender*/) {
+  if (ep) {
+    ep = false;
+    return;
+  }
+  FollowField(*this, Edit2, Edit1, Image3->Height(), Image3->Width());
+}
+
+// Everything that can fail comes before anything changes: reading the two
+// fields, checking the size and resampling. A failed apply leaves the
+// picture, the snapshot and the undo buttons as they were.
+void TForm1::SpeedButton3Click(void* /*Sender*/) {
+  const TBitmap* work = Image3->Picture().Graphic();
+  if (!work || work->Empty()) return;  // the picture was cut away on this tab
+  const int32_t nw = StrToInt(Edit1->Text());
+  const int32_t nh = StrToInt(Edit2->Text());
+  CheckTypedSize(nw, nh);
+  TBusyCursor busy;
+  const TBitmap result = AreaResample(*work, nw, nh);
+
+  Image5->Picture().Assign(&Image1->Picture().Bitmap());
+  SpeedButton4->SetEnabled(true);
+  SpeedButton6->SetEnabled(true);
+  Image1->Picture().Assign(&result);
+  Image3->Picture().Assign(&result);
+  FitToWindow(nw, nh, false);
+  ShowCurrentSize(*this);
+}
+
+void TForm1::SpeedButton4Click(void* /*Sender*/) {
+  const TBitmap& snapshot = Image5->Picture().Bitmap();
+  FitToWindow(snapshot.Width(), snapshot.Height(), false);
+  Image1->Picture().Assign(&snapshot);
+  Image3->Picture().Assign(&snapshot);
+  Image4->SetHeight(Image1->Height());
+  Image4->SetWidth(Image1->Width());
+  ShowCurrentSize(*this);
+  RadioGroup2->SetItemIndex(-1);
+  SpeedButton4->SetEnabled(false);
+  SpeedButton6->SetEnabled(false);
+}
 
 }  // namespace lumikado
