@@ -33,7 +33,8 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
 // the other side must still be one a picture can have.
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
-  CheckPictureSize(std::max(w, 1), std::max(h, 1));
+  if (std::max(w, h) > kMaxPixels)
+    throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) + " ピクセル）。");
 }
 
 }  // namespace
