@@ -81,7 +81,7 @@ TEST(Trim, CropRectangleIsKeptInsideTheWorkingCopy) {
       {"over the right and bottom edges: moved in", 201, 134, 1200, 800, 600, 400, 1200, 800},
       {"larger than the picture: cut to it", -150, -100, 2250, 1500, 0, 0, 1800, 1200},
       {"a pan anchor wider than the picture", 0, 0, 5000, 300, 0, 0, 1800, 300},
-      {"too wide and wholly to the right", 700, 0, 2000, 100, 1800, 0, 0, 100},
+      {"too wide and wholly to the right", 700, 0, 2000, 100, 0, 0, 0, 0},
       {"no crop size", 0, 0, 0, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {

@@ -50,6 +50,7 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   int64_t width = trix, height = triy;
   FitSpan(left, width, source->Width());
   FitSpan(top, height, source->Height());
+  if (width == 0 || height == 0) width = height = 0;  // nothing inside: the empty picture
 
   // The copy writes every pixel of the cut, so its store starts unfilled.
   TBitmap cut;
