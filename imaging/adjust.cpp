@@ -61,7 +61,7 @@ void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
                 const simd::Kernels& kernels) {
   const int32_t w = work.Width(), h = work.Height();
   const std::array<uint8_t, 256> table = BrightnessContrastTable(t, c);
-  if (view.Width() != w || view.Height() != h) {
+  if (view.Width() != w || view.Height() != h || work.Empty()) {
     // Only without a picture, when an empty working copy meets a blank view.
     view.Canvas().Draw(0, 0, work);
     const int32_t rows = std::min(h, view.Height()), bytes = 3 * std::min(w, view.Width());

@@ -103,6 +103,10 @@ TEST(BrightnessContrast, AdjustViewMapsEveryByteThroughTheTable) {
       EXPECT_EQ(Bytes(view), Mapped(Bytes(work), t, c)) << k->name << " t " << t << " c " << c;
     }
   }
+  // Empty bitmaps, as a clear leaves them, have nothing to adjust.
+  TBitmap view, empty;
+  AdjustView(view, empty, 0, 5);
+  EXPECT_TRUE(view.Empty());
 }
 
 TEST(AdjustTab, EnteringCopiesTheViewAndShowsThePositions) {
