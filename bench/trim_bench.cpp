@@ -1,8 +1,8 @@
 // Trimming a 24-megapixel picture to the 3 : 2 preset frame, beside a memcpy
 // of the cropped bytes: once into a buffer that is already touched, and once
 // into a new pixel store of the crop's size, whose first touch (page faults)
-// every new picture pays. And entering the trimming tab, whose overlay has
-// the picture's full resolution, beside a memset of that many bytes.
+// every new picture pays. And entering the trimming tab again, which whitens
+// the full-resolution overlay, beside a memset of that many bytes.
 //
 //   build/bench/trim_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <cstddef>
@@ -56,12 +56,19 @@ Crop TheCrop() {
   return Crop{s.form.trix, s.form.triy};
 }
 
+// The platform keeps the last large store freed for the next store of the
+// same size. A loop that frees and makes the same sizes again would find
+// its stores there, touched; a user's trim does not. A freed store of
+// another size takes that place.
+void ForgetRecycledStore() { TBitmap other(1024, 1024); }
+
 void BM_Trim(benchmark::State& state) {
   Session s;
   s.EnterTrimmingTab();
   for (auto _ : state) {
     state.PauseTiming();
     s.ChooseFirstPreset();
+    ForgetRecycledStore();
     state.ResumeTiming();
     s.form.SpeedButton5Click(nullptr);
     state.PauseTiming();
@@ -91,6 +98,9 @@ void BM_MemcpyOfTheCropIntoANewStore(benchmark::State& state) {
   const size_t bytes = crop.Bytes();
   std::vector<unsigned char> from(bytes, 1);
   for (auto _ : state) {
+    state.PauseTiming();
+    ForgetRecycledStore();
+    state.ResumeTiming();
     TBitmap to;
     to.AllocateUninitialized(crop.width, crop.height);
     std::memcpy(to.ScanLine(0), from.data(), bytes);
@@ -101,19 +111,7 @@ void BM_MemcpyOfTheCropIntoANewStore(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyOfTheCropIntoANewStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// First entry: the overlay's full-resolution bitmap is new.
-void BM_EnterTrimmingTab(benchmark::State& state) {
-  Session s;
-  for (auto _ : state) {
-    state.PauseTiming();
-    s.form.Image4->Picture().Clear();
-    state.ResumeTiming();
-    s.EnterTrimmingTab();
-  }
-}
-BENCHMARK(BM_EnterTrimmingTab)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Entering again: the overlay keeps its bitmap and is only whitened.
+// The overlay keeps its full-resolution bitmap and is only whitened.
 void BM_EnterTrimmingTabAgain(benchmark::State& state) {
   Session s;
   s.EnterTrimmingTab();
