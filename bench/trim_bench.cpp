@@ -5,11 +5,11 @@
 // the full-resolution overlay, beside a memset of that many bytes.
 //
 //   build/bench/trim_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstring>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "app/form1.h"
 #include "bench/test_photo.h"

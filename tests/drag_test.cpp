@@ -51,10 +51,10 @@ TEST(Drag, EachCornerMovesAloneAgainstItsOpposite) {
   const Case cases[] = {
       // A = B: the vertical movement drives; x2 = 100 + R(807, 2), 403.5 to 404.
       {{500, 333}, {502, 336}, {100, 67, 504, 336}},
-      {{500, 67}, {560, 60}, {100, 26, 560, 333}},    // top-right, x drives
-      {{500, 67}, {505, 30}, {100, 30, 554, 333}},    // top-right, y drives
-      {{100, 333}, {40, 330}, {40, 67, 500, 374}},    // bottom-left, x drives
-      {{100, 333}, {95, 373}, {41, 67, 500, 373}},    // bottom-left, y drives
+      {{500, 67}, {560, 60}, {100, 26, 560, 333}},  // top-right, x drives
+      {{500, 67}, {505, 30}, {100, 30, 554, 333}},  // top-right, y drives
+      {{100, 333}, {40, 330}, {40, 67, 500, 374}},  // bottom-left, x drives
+      {{100, 333}, {95, 373}, {41, 67, 500, 373}},  // bottom-left, y drives
       // Past the opposite corner: the frame turns inside out.
       {{500, 333}, {0, 200}, {100, 67, 0, 0}},
   };
@@ -109,9 +109,7 @@ TEST(Drag, PressPicksTheLastZoneItHits) {
       {{97, 64}, 1, {97, 64}},      // corner zone outside the frame
       {{104, 71}, 5, {4, 4}},       // 4 pixels off the corner on both axes, inside
       {{96, 63}, 0, {}},            // the same outside
-      {{497, 64}, 2, {497, 64}},
-      {{503, 336}, 3, {503, 336}},
-      {{103, 330}, 4, {103, 330}},
+      {{497, 64}, 2, {497, 64}},   {{503, 336}, 3, {503, 336}}, {{103, 330}, 4, {103, 330}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.at.X << ", " << c.at.Y);

@@ -82,9 +82,9 @@ inline TBitmap ExpectedOverlay(int32_t w, int32_t h, const std::vector<Frame>& f
 inline ::testing::AssertionResult SamePixels(const TBitmap* actual, const TBitmap& expected) {
   if (!actual) return ::testing::AssertionFailure() << "no bitmap";
   if (actual->Width() != expected.Width() || actual->Height() != expected.Height()) {
-    return ::testing::AssertionFailure() << "size " << actual->Width() << "x" << actual->Height()
-                                         << ", expected " << expected.Width() << "x"
-                                         << expected.Height();
+    return ::testing::AssertionFailure()
+           << "size " << actual->Width() << "x" << actual->Height() << ", expected "
+           << expected.Width() << "x" << expected.Height();
   }
   int differences = 0;
   auto failure = ::testing::AssertionFailure();

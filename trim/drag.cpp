@@ -12,13 +12,12 @@ constexpr int32_t kMove = 5;
 
 // p / q rounded to the nearest integer, halves to even; the quotient in
 // floating point.
-int32_t R(int32_t p, int32_t q) {
-  return static_cast<int32_t>(Round(static_cast<double>(p) / q));
-}
+int32_t R(int32_t p, int32_t q) { return static_cast<int32_t>(Round(static_cast<double>(p) / q)); }
 
 // The 7 x 7 interior of the handle square around (cx, cy).
 bool InCornerZone(int32_t X, int32_t Y, int32_t cx, int32_t cy) {
-  return cx - 4 < X && X < cx + 4 && cy - 4 < Y && Y < cy + 4;
+  const int32_t r = trim::kHandleReach;
+  return cx - r < X && X < cx + r && cy - r < Y && Y < cy + r;
 }
 
 }  // namespace

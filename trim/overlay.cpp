@@ -6,7 +6,6 @@ namespace lumikado {
 namespace {
 
 constexpr int32_t kTabBand = 90;
-constexpr int32_t kHandleReach = 4;  // a handle runs from c - 4 to c + 4
 
 // Paints every pixel of the rectangle's outline once, end points included.
 // A rectangle shrunk to one point still paints it, although each segment of
@@ -45,8 +44,8 @@ void DrawFrame(TForm1& form, TColor colour, int32_t x1, int32_t y1, int32_t x2, 
   Outline(canvas, x1, y1, x2, y2);
   const TPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
   for (TPoint c : corners) {
-    Outline(canvas, c.X - kHandleReach, c.Y - kHandleReach, c.X + kHandleReach,
-            c.Y + kHandleReach);
+    const int32_t r = kHandleReach;
+    Outline(canvas, c.X - r, c.Y - r, c.X + r, c.Y + r);
   }
 }
 

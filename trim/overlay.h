@@ -11,6 +11,9 @@ namespace lumikado::trim {
 inline const char* const kCropSizeTitle = "トリミングの大きさ";
 inline const char* const kCropSizePrefix = "トリミングの大きさ:";
 
+// A handle is the 9 x 9 square from c - 4 to c + 4 around a frame corner c.
+inline constexpr int32_t kHandleReach = 4;
+
 // Full-resolution pixels per view pixel. 0 while the view has no picture or
 // no width, so that nothing downstream divides by zero.
 double ViewScale(const TForm1& form);

@@ -20,9 +20,13 @@ struct Preset {
 
 // In the order of RadioGroup2's items.
 constexpr Preset kPresets[] = {
-    {true, 6, 2, 6, 3, 2},  {false, 6, 2, 6, 2, 3},   {true, 6, 3, 8, 4, 3},
-    {false, 6, 3, 8, 3, 4}, {true, 4, 5, 12, 6, 5},   {false, 4, 5, 12, 5, 6},
-    {false, 4, 1, 2, 1, 1},
+    {true, 6, 2, 6, 3, 2},    // 横３：縦２
+    {false, 6, 2, 6, 2, 3},   // 横２：縦３
+    {true, 6, 3, 8, 4, 3},    // 横４：縦３
+    {false, 6, 3, 8, 3, 4},   // 横３：縦４
+    {true, 4, 5, 12, 6, 5},   // 横６：縦５
+    {false, 4, 5, 12, 5, 6},  // 横５：縦６
+    {false, 4, 1, 2, 1, 1},   // 横１：縦１
 };
 
 }  // namespace

@@ -42,6 +42,8 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   SpeedButton4->SetEnabled(true);
   SpeedButton6->SetEnabled(true);
 
+  // The working copy's own bitmap sets the scale and the bounds: its slot has
+  // the same size whenever it holds pixels.
   TBitmap none;
   TBitmap* source = Image3->Picture().Graphic();
   if (!source) source = &none;
@@ -55,10 +57,10 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   // The copy writes every pixel of the cut, so its store starts unfilled.
   TBitmap cut;
   cut.AllocateUninitialized(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  cut.Canvas().CopyRect(cut.Canvas().ClipRect(), source->Canvas(),
-                        TRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
-                              static_cast<int32_t>(left + width),
-                              static_cast<int32_t>(top + height)});
+  cut.Canvas().CopyRect(
+      cut.Canvas().ClipRect(), source->Canvas(),
+      TRect{static_cast<int32_t>(left), static_cast<int32_t>(top),
+            static_cast<int32_t>(left + width), static_cast<int32_t>(top + height)});
   Image1->Picture().Assign(&cut);
   FitToWindow(cut.Width(), cut.Height(), false);
   // The working copy holds the same picture; it shares the pixels until one
@@ -67,6 +69,7 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
 
   Image4->SetHeight(Image1->Height());
   Image4->SetWidth(Image1->Width());
+  // One size change keeps the same pixels as the width, then the height.
   Image4->Picture().Bitmap().SetSize(cut.Width(), cut.Height());
   x1 = x2 = y1 = y2 = size = 0;
   RadioGroup2->SetItemIndex(-1);
