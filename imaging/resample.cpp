@@ -7,8 +7,8 @@
 //
 // The passes run in single precision, whose error is bounded: a value that
 // lands farther than that bound from a rounding boundary (a half) rounds
-// exactly as the exact mean does. The rare value closer than that is
-// computed again in double precision, straight from the source pixels.
+// exactly as the mean does. The rare value closer than that is computed
+// again by the formula itself, cell by cell in double precision.
 #include "imaging/resample.h"
 
 #include <algorithm>
@@ -46,11 +46,30 @@ int32_t MaxTaps(double ratio, int32_t n) {
   return static_cast<int32_t>(std::min<double>(n, std::floor(ratio) + 4));
 }
 
-// The window of target pixel t, from t * ratio - 0.5 to (t + 1) * ratio -
-// 0.500001, covers parts of cells; cell i runs between the centres of pixel
-// i and pixel i + 1, the outer cells ending at the outer pixel at both ends.
-// The mean of the surface over the covered part of a cell weighs the cell's
-// two end pixels by (1 - mid) and mid, times the covered length.
+// The part of cell i (from pixel centre i to pixel centre i + 1) that the
+// window lo .. hi covers: its length, and its middle measured from the
+// cell's start.
+void Coverage(int64_t i, double lo, double hi, double& cover, double& mid) {
+  const double start = static_cast<double>(i);
+  if (start > lo && start + 1 < hi) {  // the whole cell
+    cover = 1.0;
+    mid = 0.5;
+  } else if (start <= lo && start + 1 < hi) {  // the window starts in the cell
+    cover = 1 - (lo - start);
+    mid = ((lo - start) + 1) / 2;
+  } else if (start > lo && start + 1 >= hi) {  // the window ends in the cell
+    cover = hi - start;
+    mid = cover / 2;
+  } else {  // the window lies inside the cell
+    cover = hi - lo;
+    mid = ((hi - start) + (lo - start)) / 2;
+  }
+}
+
+// The window of target pixel t on one axis, from t * ratio - 0.5 to
+// (t + 1) * ratio - 0.500001, covers parts of cells; the outer cells end at
+// the outer pixel at both ends. The surface over the covered part of a cell
+// weighs the cell's two end pixels by (1 - mid) and mid, times its length.
 Taps AxisWeights(double ratio, int32_t n, int64_t t, double* w) {
   const double lo = static_cast<double>(t) * ratio - 0.5;
   const double hi = static_cast<double>(t + 1) * ratio - 0.500001;
@@ -61,63 +80,58 @@ Taps AxisWeights(double ratio, int32_t n, int64_t t, double* w) {
   const Taps taps{pixel(c0), pixel(c1 + 1) - pixel(c0) + 1};
   std::fill(w, w + taps.count, 0.0);
   for (int64_t i = c0; i <= c1; ++i) {
-    const double start = static_cast<double>(i), end = start + 1;
     double cover, mid;
-    if (start > lo && end < hi) {  // the whole cell
-      cover = 1.0;
-      mid = 0.5;
-    } else if (start <= lo && end < hi) {  // the window starts in the cell
-      cover = 1 - (lo - start);
-      mid = ((lo - start) + 1) / 2;
-    } else if (start > lo && end >= hi) {  // the window ends in the cell
-      cover = hi - start;
-      mid = cover / 2;
-    } else {  // the window lies inside the cell
-      cover = hi - lo;
-      mid = ((hi - start) + (lo - start)) / 2;
-    }
+    Coverage(i, lo, hi, cover, mid);
     w[pixel(i) - taps.first] += cover * (1 - mid);
     w[pixel(i + 1) - taps.first] += cover * mid;
   }
   return taps;
 }
 
-// Target pixels computed one at a time in double precision: the rare values
+// Target pixels straight from the formula, cell by cell and in the order of
+// its terms, so that even a mean that lies exactly on a half is rounded as
+// the formula rounds it: the rare values that the single precision leaves
 // near a rounding boundary, and whole pictures magnified so much that a
 // window is narrower than its trim.
 class ExactPixels {
  public:
   ExactPixels(const std::vector<const TTriple*>& rows, int32_t W, int32_t H, double xRatio,
               double yRatio, double areaRatio)
-      : rows_(rows), W_(W), H_(H), xRatio_(xRatio), yRatio_(yRatio), areaRatio_(areaRatio),
-        wx_(MaxTaps(xRatio, W)), wy_(MaxTaps(yRatio, H)) {}
+      : rows_(rows), W_(W), H_(H), xRatio_(xRatio), yRatio_(yRatio), areaRatio_(areaRatio) {}
 
-  uint8_t Channel(int32_t x, int32_t y, int c) {
-    if (x != x_) {
-      tx_ = AxisWeights(xRatio_, W_, x, wx_.data());
-      x_ = x;
+  // Blue, green and red of target pixel (x, y).
+  void Pixel(int32_t x, int32_t y, uint8_t* bgr) const {
+    const double winL = x * xRatio_ - 0.5, winR = (x + 1.0) * xRatio_ - 0.500001;
+    const double winT = y * yRatio_ - 0.5, winB = (y + 1.0) * yRatio_ - 0.500001;
+    double acc[3] = {0, 0, 0};
+    const int64_t lastY = static_cast<int64_t>(std::floor(winB));
+    const int64_t lastX = static_cast<int64_t>(std::floor(winR));
+    for (int64_t iy = static_cast<int64_t>(std::floor(winT)); iy <= lastY; ++iy) {
+      const TTriple* rowA = rows_[iy < 0 ? 0 : iy];
+      const TTriple* rowB = rows_[iy + 1 > H_ - 1 ? H_ - 1 : iy + 1];
+      double covY, midY;
+      Coverage(iy, winT, winB, covY, midY);
+      for (int64_t ix = static_cast<int64_t>(std::floor(winL)); ix <= lastX; ++ix) {
+        const int64_t a = ix < 0 ? 0 : ix, b = ix + 1 > W_ - 1 ? W_ - 1 : ix + 1;
+        double covX, midX;
+        Coverage(ix, winL, winR, covX, midX);
+        const double area = covX * covY;
+        auto add = [&](double& sum, double p00, double p10, double p01, double p11) {
+          const double k0 = p00, kx = p10 - p00, ky = p01 - p00, kxy = p11 + p00 - p10 - p01;
+          sum += area * (kx * midX + kxy * midX * midY + ky * midY + k0);
+        };
+        add(acc[0], rowA[a].B, rowA[b].B, rowB[a].B, rowB[b].B);
+        add(acc[1], rowA[a].G, rowA[b].G, rowB[a].G, rowB[b].G);
+        add(acc[2], rowA[a].R, rowA[b].R, rowB[a].R, rowB[b].R);
+      }
     }
-    if (y != y_) {
-      ty_ = AxisWeights(yRatio_, H_, y, wy_.data());
-      y_ = y;
-    }
-    double acc = 0;
-    for (int32_t j = 0; j < ty_.count; ++j) {
-      const uint8_t* row = reinterpret_cast<const uint8_t*>(rows_[ty_.first + j] + tx_.first) + c;
-      double sum = 0;
-      for (int32_t i = 0; i < tx_.count; ++i) sum += wx_[i] * row[3 * i];
-      acc += wy_[j] * sum;
-    }
-    return static_cast<uint8_t>(Round(acc / areaRatio_));
+    for (int c = 0; c < 3; ++c) bgr[c] = static_cast<uint8_t>(Round(acc[c] / areaRatio_));
   }
 
  private:
   const std::vector<const TTriple*>& rows_;
   int32_t W_, H_;
   double xRatio_, yRatio_, areaRatio_;
-  std::vector<double> wx_, wy_;
-  int64_t x_ = -1, y_ = -1;
-  Taps tx_, ty_;
 };
 
 // The horizontal weights of one strip of target columns, every pixel padded
@@ -183,8 +197,7 @@ class Resampler {
       // the single-precision bound covers.
       for (int32_t y = 0; y < H2_; ++y) {
         uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
-        for (int32_t x = 0; x < W2_; ++x)
-          for (int c = 0; c < 3; ++c) out[3 * x + c] = exact_.Channel(x, y, c);
+        for (int32_t x = 0; x < W2_; ++x) exact_.Pixel(x, y, out + 3 * x);
       }
       return;
     }
@@ -212,9 +225,13 @@ class Resampler {
   // precision left too near a rounding boundary.
   void Settle(const Strip& s, int32_t y, size_t found) {
     uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y] + s.x0);
+    uint8_t bgr[3];
+    int64_t done = -1;  // the pixel in bgr
     for (size_t i = 0; i < found; ++i) {
-      const uint32_t o = near_[i];
-      out[o] = exact_.Channel(s.x0 + static_cast<int32_t>(o / 3), y, static_cast<int>(o % 3));
+      const uint32_t pixel = near_[i] / 3;
+      if (pixel != done) exact_.Pixel(s.x0 + static_cast<int32_t>(pixel), y, bgr);
+      done = pixel;
+      out[near_[i]] = bgr[near_[i] % 3];
     }
   }
 

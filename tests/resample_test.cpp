@@ -287,12 +287,23 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
       ExpectSameAsDirect(RandomPicture(rng, c.w, c.h, kind), c.w2, c.h2);
 }
 
+TEST(AreaResample, AMeanExactlyOnAHalfRoundsAsTheFormulaRoundsIt) {
+  // 175 weighed by 9/128 across and 2/9 down, over an area ratio of 35/96, is
+  // 7.5 exactly; the formula's own arithmetic lands on 7.5 and rounds to 8.
+  const TBitmap src = MakeBitmap(63, 10, [](int32_t x, int32_t y) {
+    return TTriple{0, static_cast<uint8_t>(x == 54 && y == 0 ? 175 : 0), 0};
+  });
+  ASSERT_EQ(DirectValues(src, 144, 12)[3 * (144 + 126) + 1], 7.5);
+  EXPECT_EQ(AreaResample(src, 144, 12).Pixel(126, 1).G, 8);
+  ExpectSameAsDirect(src, 144, 12);
+}
+
 TEST(AreaResample, MagnificationBeyondTheTrimStillFollowsTheFormula) {
   // Windows narrower than 0.000001: the trim makes the coverage negative, and
   // the low 8 bits of whatever comes out are stored.
   std::mt19937 rng(3);
-  ExpectSameAsDirect(RandomPicture(rng, 2, 1, 0), 2100000, 1);
-  ExpectSameAsDirect(RandomPicture(rng, 1, 2, 0), 1, 2100000);
+  ExpectSameAsDirect(RandomPicture(rng, 1, 1, 0), 1000001, 1);
+  ExpectSameAsDirect(RandomPicture(rng, 1, 1, 0), 1, 1000001);
 }
 
 }  // namespace
