@@ -35,13 +35,11 @@ void TForm1::PageControl1Change(void* /*Sender*/) {
   }
   if (TabSheet2->Visible()) {
     if (!PictureShown()) return send_back();
-    hyouji();  // the entry begins with it too; in fit mode it does nothing
     EnterTrimmingTab();
     sin = 2;
   }
   if (TabSheet3->Visible()) {
     if (!PictureShown()) return send_back();
-    hyouji();
     EnterResizeTab();
     sin = 3;
   }
