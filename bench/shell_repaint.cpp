@@ -1,7 +1,7 @@
 // The window repainting its view after the picture changed: a 24-megapixel
 // photo scaled down into the fitted view. Runs offscreen.
 //
-//   build-dir/bench/shell_repaint_bench --benchmark_repetitions=9 \
+//   <build>/bench/shell_repaint_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 

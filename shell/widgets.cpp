@@ -54,11 +54,13 @@ ImageView::ImageView(TImage* image, QWidget* parent) : QWidget(parent), image_(i
 }
 
 const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
-  const CopyKey key{image_->PictureVersion(), scaled ? width() : bitmap.Width(),
-                    scaled ? height() : bitmap.Height(), image_->Transparent};
+  // Unscaled, the bitmap is clipped to the slot: only that part is copied.
+  const QSize size = scaled ? this->size()
+                            : QSize(std::min(width(), bitmap.Width()), std::min(height(), bitmap.Height()));
+  const CopyKey key{image_->PictureVersion(), size.width(), size.height(), image_->Transparent};
   if (stale_ || !(key == copy_key_)) {
-    QImage base = scaled ? ScaleForDisplay(bitmap, key.width, key.height)
-                         : WrapBitmap(bitmap).convertToFormat(QImage::Format_RGB32);
+    QImage base = scaled ? ScaleForDisplay(bitmap, size.width(), size.height())
+                         : WrapBitmap(bitmap).copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
     copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
     copy_key_ = key;
     stale_ = false;
@@ -272,7 +274,7 @@ RadioGroupView::RadioGroupView(TRadioGroup* group, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);  // its items take the focus
   for (size_t i = 0; i < group->Items.size(); ++i) {
     auto* item = new QRadioButton(QString::fromStdString(group->Items[i]), this);
-    item->setObjectName(objectName() + QString::number(i));
+    item->setObjectName(objectName() + QLatin1Char('_') + QString::number(i));
     buttons_.addButton(item, static_cast<int>(i));
   }
   connect(&buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {

@@ -1,0 +1,224 @@
+// Picture slots on the screen: opening by a drop, drawing the view scaled,
+// the transparent overlay, repainting, and the conversions behind them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <fstream>
+#include <random>
+
+#include "shell/picture.h"
+#include "shell/widgets.h"
+#include "tests/shell/support.h"
+#include "tests/support/user.h"
+
+namespace lumikado::shell::testing {
+namespace {
+
+using lumikado::testing::MakeBitmap;
+using lumikado::testing::SolidBitmap;
+
+constexpr TTriple kRed{0, 0, 255};
+constexpr TTriple kBlue{255, 0, 0};
+
+QRgb Rgb(TTriple c) { return qRgb(c.R, c.G, c.B); }
+
+TEST(ShellPictures, ADroppedFileOpensAndIsDrawnFitted) {
+  Shell s;
+  const std::string path = PatternJpeg(800, 600);
+  s.Drop({path, "/nowhere/second.jpg"});
+  ASSERT_TRUE(s.form.PictureShown());
+  EXPECT_EQ(s.form.filname, path);
+  EXPECT_EQ(s.Widget("Image1")->geometry(), QRect(0, 90, 497, 373));
+
+  // The pattern runs blue from left to right and green from top to bottom.
+  const QImage shot = s.Grab();
+  const TBitmap& picture = *s.form.Image1->Picture().Graphic();
+  for (QPoint at : {QPoint(60, 140), QPoint(400, 400), QPoint(250, 300)}) {
+    SCOPED_TRACE(at.x());
+    const int sx = (at.x() - 0) * 800 / 497, sy = (at.y() - 90) * 600 / 373;
+    const TTriple expected = picture.Pixel(sx, sy);
+    EXPECT_NEAR(qBlue(shot.pixel(at)), expected.B, 10);
+    EXPECT_NEAR(qGreen(shot.pixel(at)), expected.G, 10);
+  }
+}
+
+TEST(ShellPictures, NonFilesAreNotTakenAsDrops) {
+  Shell s;
+  QMimeData text;
+  text.setText("/tmp/a.jpg");
+  QDragEnterEvent enter(QPoint(10, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&s.window, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST(ShellPictures, AnErrorIsShownAndTheWindowStaysUsable) {
+  Shell s;
+  const std::string path = lumikado::testing::TempDir() + "/not-a.jpg";
+  { std::ofstream(path) << "plain text"; }
+  {
+    ModalAnswerer ok;
+    s.Drop({path});
+    ASSERT_EQ(ok.boxes.size(), 1u);
+    EXPECT_EQ(ok.boxes[0].title, "lumikado");
+    EXPECT_TRUE(ok.boxes[0].text.startsWith(QString::fromUtf8("JPEG エラー #")));
+  }
+  EXPECT_TRUE(s.window.isVisible());
+  s.Drop({PatternJpeg(40, 30)});
+  EXPECT_TRUE(s.form.PictureShown());
+}
+
+// The scaled copy is made once per change of the picture or of the slot's
+// size, and again when the program says it wrote pixels (Refresh).
+TEST(ShellPictures, TheScaledViewIsMadeOncePerChange) {
+  Shell s;
+  const TBitmap red = SolidBitmap(400, 300, kRed);
+  s.Event([&] {
+    s.form.Image1->Picture().Assign(&red);
+    s.form.Image1->SetBounds(0, 90, 200, 150);
+  });
+  auto* view = s.Widget<ImageView>("Image1");
+  view->repaint();
+  view->repaint();
+  EXPECT_EQ(view->CopiesMade(), 1);
+  EXPECT_EQ(s.Grab().pixel(100, 160), Rgb(kRed));
+
+  s.Event([&] { s.form.Image1->SetBounds(0, 90, 100, 75); });
+  view->repaint();
+  EXPECT_EQ(view->CopiesMade(), 2);
+
+  // Pixels written through scan lines, then Refresh: shown at once.
+  s.Event([&] {
+    TBitmap& b = s.form.Image1->Picture().Bitmap();
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) b.ScanLine(y)[x] = kBlue;
+    s.form.Image1->Refresh();
+  });
+  EXPECT_EQ(view->CopiesMade(), 3);
+  EXPECT_EQ(s.Grab().pixel(50, 120), Rgb(kBlue));
+}
+
+TEST(ShellPictures, TheOverlayLeavesOutWhiteAndShowsWhatIsDrawnOnIt) {
+  Shell s;
+  const TBitmap red = SolidBitmap(200, 100, kRed);
+  s.Event([&] {
+    s.form.Image1->Picture().Assign(&red);
+    s.form.Image1->SetBounds(0, 90, 200, 100);
+    s.form.Image4->SetBounds(0, 90, 200, 100);
+    s.form.Image4->Canvas();  // a white bitmap of the slot's size
+    s.form.Image4->SetVisible(true);
+  });
+  EXPECT_EQ(s.Grab().pixel(50, 140), Rgb(kRed));
+  s.Event([&] {
+    TCanvas& canvas = s.form.Image4->Canvas();
+    canvas.Pen.Color = clYellow;
+    canvas.MoveTo(0, 50);
+    canvas.LineTo(200, 50);
+  });
+  const QImage shot = s.Grab();
+  EXPECT_EQ(shot.pixel(50, 140), qRgb(255, 255, 0));
+  EXPECT_EQ(shot.pixel(50, 139), Rgb(kRed));
+
+  // Hidden slots are not drawn.
+  s.Event([&] { s.form.Image4->SetVisible(false); });
+  EXPECT_EQ(s.Grab().pixel(50, 140), Rgb(kRed));
+}
+
+TEST(ShellPictures, APictureLargerThanTheWindowPansUnderTheMouse) {
+  Shell s;
+  s.Drop({PatternJpeg(1200, 900)});
+  s.Event([&] { s.form.PageControl1->SetActivePage(s.form.TabSheet4); });
+  QTest::mouseClick(s.Widget("SpeedButton14"), Qt::LeftButton);  // 実寸表示
+  ASSERT_EQ(s.form.Image1->Width(), 1200);
+  auto* view = s.Widget("Image1");
+  const QRect before = view->geometry();
+  // Press, move with the button held (the view keeps the mouse), release.
+  QTest::mousePress(view, Qt::LeftButton, {}, QPoint(700, 500));
+  QMouseEvent move(QEvent::MouseMove, QPointF(730, 520), view->mapToGlobal(QPointF(730, 520)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &move);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(730, 520));
+  EXPECT_EQ(view->geometry().topLeft(), before.topLeft() + QPoint(30, 20));
+  EXPECT_FALSE(s.form.moused);
+}
+
+TEST(ShellPictures, ADoubleClickOnTheOverlayIsItsDoubleClickEvent) {
+  Shell s;
+  int clicks = 0, downs = 0, doubles = 0;
+  s.Event([&] {
+    s.form.Image4->SetBounds(0, 90, 50, 50);
+    s.form.Image4->SetVisible(true);
+    s.form.Image4->OnDblClick = [&](void*) { ++clicks; };
+    s.form.Image4->OnMouseDown = [&](void*, TMouseButton, TShiftState shift, int32_t, int32_t) {
+      ++downs;
+      doubles += shift.Double;
+    };
+  });
+  // As the platform delivers it: press, release, double click, release.
+  QTest::mouseDClick(s.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 100));
+  QTest::mouseRelease(s.window.windowHandle(), Qt::LeftButton, {}, QPoint(10, 100));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(downs, 2);
+  EXPECT_EQ(doubles, 1);
+}
+
+// The direct mean of each box, to check the display scaler against.
+QImage ShrinkDirectly(const TBitmap& b, int w, int h) {
+  QImage out(w, h, QImage::Format_RGB32);
+  for (int ty = 0; ty < h; ++ty) {
+    for (int tx = 0; tx < w; ++tx) {
+      const int x0 = tx * b.Width() / w, x1 = (tx + 1) * b.Width() / w;
+      const int y0 = ty * b.Height() / h, y1 = (ty + 1) * b.Height() / h;
+      int sum[3] = {0, 0, 0};
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+          sum[0] += b.Pixel(x, y).R;
+          sum[1] += b.Pixel(x, y).G;
+          sum[2] += b.Pixel(x, y).B;
+        }
+      const int n = (x1 - x0) * (y1 - y0);
+      out.setPixel(tx, ty, qRgb((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n));
+    }
+  }
+  return out;
+}
+
+TEST(ShellPictureConversions, ShrinkingAveragesEachBox) {
+  std::mt19937 random(7);
+  const struct {
+    int W, H, w, h;
+  } sizes[] = {{7, 5, 3, 2}, {100, 37, 10, 9}, {64, 64, 64, 64}, {33, 200, 1, 7}, {640, 480, 577, 373}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
+    const TBitmap b = MakeBitmap(c.W, c.H, [&](int, int) {
+      return TTriple{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                     static_cast<uint8_t>(random())};
+    });
+    EXPECT_EQ(ScaleForDisplay(b, c.w, c.h), ShrinkDirectly(b, c.w, c.h));
+  }
+  const QImage grown = ScaleForDisplay(SolidBitmap(3, 3, kBlue), 9, 6);
+  EXPECT_EQ(grown.size(), QSize(9, 6));
+  EXPECT_EQ(grown.pixel(4, 3), Rgb(kBlue));
+}
+
+TEST(ShellPictureConversions, ImagesBecomeOpaqueBgrBitmaps) {
+  QImage image(2, 1, QImage::Format_ARGB32);
+  image.setPixel(0, 0, qRgba(10, 20, 30, 255));
+  image.setPixel(1, 0, qRgba(0, 0, 0, 0));  // transparent: over white
+  const TBitmap b = BitmapFromImage(image);
+  ASSERT_EQ(b.Width(), 2);
+  EXPECT_EQ(b.Pixel(0, 0), (TTriple{30, 20, 10}));
+  EXPECT_EQ(b.Pixel(1, 0), (TTriple{255, 255, 255}));
+  EXPECT_EQ(WrapBitmap(b).pixel(0, 0), qRgb(10, 20, 30));
+
+  QImage keyed = WhiteKeyed(WrapBitmap(b).convertToFormat(QImage::Format_RGB32));
+  EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 255);
+  EXPECT_EQ(qAlpha(keyed.pixel(1, 0)), 0);
+}
+
+}  // namespace
+}  // namespace lumikado::shell::testing

@@ -1,0 +1,68 @@
+// The real window on the offscreen platform, and helpers that act on it as a
+// user would: mouse, keys, drops, and answers to modal boxes and dialogs.
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "shell/desktop.h"
+#include "shell/main_window.h"
+
+namespace lumikado::shell::testing {
+
+// The program as main() starts it, shown centred.
+struct Shell {
+  Shell();
+  ~Shell();
+  template <typename W = QWidget>
+  W* Widget(const char* name) {
+    W* w = window.findChild<W*>(QString::fromLatin1(name));
+    if (!w) throw std::invalid_argument(std::string("no widget ") + name);
+    return w;
+  }
+  // The window as drawn, in client coordinates.
+  QImage Grab();
+  // Drops files on the window from a file manager.
+  void Drop(const std::vector<std::string>& paths);
+  // Clicks the tab of a page.
+  void ClickTab(const char* page);
+  // Runs a change of the model as one event, as the program's handlers do.
+  void Event(const std::function<void()>& change) { form.Dispatch(change); }
+
+  QtDesktop desktop;
+  TApplication application{&desktop};
+  TForm1 form;
+  MainWindow window{form, desktop};
+};
+
+// One modal box the program showed.
+struct SeenBox {
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QStringList buttons;
+};
+
+// While it lives, every modal window that opens is handed to `act` once;
+// message boxes are recorded and answered with `answer` (or their only
+// button).
+class ModalAnswerer {
+ public:
+  explicit ModalAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok,
+                         std::function<void(QWidget*)> other = {});
+  std::vector<SeenBox> boxes;
+
+ private:
+  QTimer timer_;
+};
+
+// A JPEG of `w` x `h` with the test pattern, in a fresh folder.
+std::string PatternJpeg(int w, int h, const std::string& name = "photo.jpg");
+
+}  // namespace lumikado::shell::testing
