@@ -372,6 +372,39 @@ TEST_F(Save, FailedPrefixSaveKeepsThePrefix) {
   EXPECT_EQ(user.form().filname, Path("k-a.jpg"));
 }
 
+TEST_F(Save, ANameAsLongAsANameMayBeStillSaves) {
+  const std::string name = std::string(251, 'a') + ".jpg";  // 255 bytes
+  Paste(PatternBitmap(40, 30));
+  user.AnswerSave(Path(name));
+  SaveBy(0);
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(JpegSize(Path(name)), std::make_pair(40, 30));
+}
+
+TEST_F(Save, APipeOfThatNameIsNotReplaced) {
+  ASSERT_EQ(mkfifo(Path("pipe.jpg").c_str(), 0644), 0);
+  Paste(PatternBitmap(40, 30));
+  user.AnswerSave(Path("pipe.jpg"));
+  SaveBy(0);
+  ExpectCreateError(Path("pipe.jpg"), EINVAL);
+  EXPECT_TRUE(fs::is_fifo(Path("pipe.jpg")));
+}
+
+TEST_F(Save, TheAdministratorReplacingSomeoneElsesFileKeepsItsOwnerAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the administrator may give files away";
+  Open(Path("a.jpg"), PatternBitmap(64, 48));
+  ASSERT_EQ(chown(Path("a.jpg").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod(Path("a.jpg").c_str(), 0640), 0);
+  Paste(PatternBitmap(40, 30));
+  SaveBy(1);
+  EXPECT_EQ(JpegSize(Path("a.jpg")), std::make_pair(40, 30));
+  struct stat st {};
+  ASSERT_EQ(stat(Path("a.jpg").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
 TEST_F(Save, SuccessEmptiesTheWorkspaceAndCloseAsksNothing) {
   Paste(PatternBitmap(40, 30));
   user.Slide("TrackBar1", 4);
