@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <type_traits>
 
 namespace lumikado::simd {
 
@@ -164,26 +164,43 @@ inline I AndW(I a, I b) { return _mm256_and_si256(a, b); }
 template <int S>
 inline I ShiftRightW(I a) { return _mm256_srai_epi16(a, S); }
 
+// The sum of one pair of pixels whose second one starts at the first one's
+// start or a pixel after it: one load of eight floats holds both, and
+// `order` moves the second one into the upper half. kTaps 0: taps of them.
+template <int kTaps>
+inline F AdjacentPair(const float* a, I order, const float* w, int taps) {
+  const int n = kTaps ? kTaps : taps;
+  F acc = Mul(_mm256_permutevar8x32_ps(LoadF(a), order), LoadF(w));
+  for (int k = 1; k < n; ++k)
+    acc = Add(acc, Mul(_mm256_permutevar8x32_ps(LoadF(a + 3 * k), order), LoadF(w + 8 * k)));
+  return acc;
+}
+
 // Two pixels at a time: the lower half of a vector works on pixel x, the
 // upper half on pixel x + 1.
 void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, bool adjacent,
                 float* out, int32_t count) {
   int32_t x = 0;
   if (adjacent) {
-    // One load of eight floats holds both pixels of a pair; a permutation
-    // moves the second one, at the first one's start or a pixel after it,
-    // into the upper half.
-    const I same = _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3);
-    const I next = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    for (; x + 1 < count; x += 2) {
-      const float* a = in + first3[x];
-      const I order = first3[x + 1] == first3[x] ? same : next;
-      const float* w = w4 + static_cast<size_t>(x / 2) * taps * 8;
-      F acc = Mul(_mm256_permutevar8x32_ps(LoadF(a), order), LoadF(w));
-      for (int k = 1; k < taps; ++k)
-        acc = Add(acc, Mul(_mm256_permutevar8x32_ps(LoadF(a + 3 * k), order), LoadF(w + 8 * k)));
-      _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
-      _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
+    alignas(32) static const int32_t kOrders[2][8] = {{0, 1, 2, 3, 0, 1, 2, 3},
+                                                      {0, 1, 2, 3, 3, 4, 5, 6}};
+    auto pairs = [&](auto fixed_taps) {
+      for (; x + 1 < count; x += 2) {
+        const bool next = first3[x + 1] != first3[x];
+        const I order = _mm256_load_si256(reinterpret_cast<const I*>(kOrders[next]));
+        const F acc = AdjacentPair<decltype(fixed_taps)::value>(
+            in + first3[x], order, w4 + static_cast<size_t>(x / 2) * taps * 8, taps);
+        _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
+        _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
+      }
+    };
+    // Enlargements take two or three taps.
+    if (taps == 2) {
+      pairs(std::integral_constant<int, 2>());
+    } else if (taps == 3) {
+      pairs(std::integral_constant<int, 3>());
+    } else {
+      pairs(std::integral_constant<int, 0>());
     }
   }
   for (; x + 1 < count; x += 2) {
