@@ -115,7 +115,7 @@ void TBitmap::SetSize(int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y) {
     TTriple* dst = reinterpret_cast<TTriple*>(fresh->Data() + fresh->Stride() * y);
     int32_t from = 0;
-    if (y < keepH) {
+    if (y < keepH && keepW > 0) {
       std::memcpy(dst, store_->Data() + store_->Stride() * y, static_cast<size_t>(keepW) * 3);
       from = keepW;
     }

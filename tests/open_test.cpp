@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "platform/jpeg.h"
 #include "tests/support/user.h"
@@ -181,7 +180,11 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
       b.erase(b.begin() + static_cast<long>(i), b.begin() + static_cast<long>(SegmentEnd(b, i)));
     WriteBytes(no_tables, b);
   }
-  const std::regex jpeg_error("JPEG エラー #[0-9]+");
+  auto is_jpeg_error = [](const std::string& text) {
+    const std::string prefix = "JPEG エラー #";
+    return text.size() > prefix.size() && text.rfind(prefix, 0) == 0 &&
+           text.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+  };
   struct Case {
     std::string path;
     bool open_error;          // "ファイル ... は開けません。"
@@ -209,7 +212,7 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
         EXPECT_EQ(text.rfind("ファイル " + c.path + " は開けません。 ", 0), 0u) << text;
         EXPECT_EQ(text.back(), ' ');
       } else {
-        EXPECT_TRUE(std::regex_match(text, jpeg_error)) << text;
+        EXPECT_TRUE(is_jpeg_error(text)) << text;
       }
       EXPECT_EQ(user.form().filname,
                 by_drop || c.dialog_sets_filname ? c.path : std::string("/before.jpg"));

@@ -35,6 +35,11 @@ TEST(Bitmap, ResizeKeepsTopLeftAndFillsWithTheBrushColour) {
   EXPECT_EQ(b.Pixel(0, 4), (TTriple{0, 255, 255}));  // yellow
   b.SetSize(2, 1);
   EXPECT_EQ(b.Pixel(1, 0), kRed);
+  // A side of 0 keeps nothing and is no error; growing again fills.
+  b.SetSize(0, 3);
+  EXPECT_EQ(b.Height(), 3);
+  b.SetWidth(2);
+  EXPECT_EQ(b.Pixel(1, 2), (TTriple{0, 255, 255}));
 }
 
 TEST(Bitmap, ReleaseAndAttachHandOverTheStoreWithoutCopying) {
