@@ -82,10 +82,20 @@ std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) 
 TPixelStore::~TPixelStore() {
   if (!data_) return;
   if (mapped_) {
-    Recycle(data_, Bytes());
+    Recycle(data_, capacity_);
   } else {
     std::free(data_);
   }
+}
+
+void TPixelStore::ShrinkInPlace(int32_t w, int32_t h) {
+  const size_t old_stride = Stride();
+  const size_t stride = static_cast<size_t>(w) * 3;
+  for (int32_t y = 1; y < h; ++y) std::memmove(data_ + stride * y, data_ + old_stride * y, stride);
+  width_ = w;
+  height_ = h;
+  // Give the tail back; a shrinking mremap never moves the mapping.
+  if (mapped_ && mremap(data_, capacity_, Bytes(), 0) != MAP_FAILED) capacity_ = Bytes();
 }
 
 // ---- TBitmap ----
@@ -108,6 +118,14 @@ TBitmap::~TBitmap() = default;
 
 void TBitmap::SetSize(int32_t w, int32_t h) {
   if (w == Width() && h == Height()) return;
+  // Shrinking pixels this bitmap owns alone needs no new store: a fresh one
+  // costs a page fault per page on first touch.
+  if (store_ && store_.use_count() == 1 && store_->Bytes() > 0 && w > 0 && h > 0 &&
+      w <= Width() && h <= Height()) {
+    store_->ShrinkInPlace(w, h);
+    Changed();
+    return;
+  }
   auto fresh = TPixelStore::Create(w, h);
   TTriple fill = ColorToTriple(canvas_ ? canvas_->Brush.Color : clWhite);
   int32_t keepW = std::min(w, Width());

@@ -37,11 +37,15 @@ class TPixelStore {
 
  private:
   TPixelStore(int32_t w, int32_t h, uint8_t* data, bool mapped)
-      : width_(w), height_(h), data_(data), mapped_(mapped) {}
+      : width_(w), height_(h), data_(data), mapped_(mapped), capacity_(Bytes()) {}
+  // Keeps the top-left w x h pixels in the same memory, rows packed anew.
+  void ShrinkInPlace(int32_t w, int32_t h);
+  friend class TBitmap;
   int32_t width_;
   int32_t height_;
   uint8_t* data_;
   bool mapped_;
+  size_t capacity_;  // length of the memory block, which shrinking may keep
 };
 
 // The platform's handle of a pixel store. Detaching and attaching hand it

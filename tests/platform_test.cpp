@@ -42,6 +42,22 @@ TEST(Bitmap, ResizeKeepsTopLeftAndFillsWithTheBrushColour) {
   EXPECT_EQ(b.Pixel(1, 2), (TTriple{0, 255, 255}));
 }
 
+TEST(Bitmap, ShrinkingKeepsTheTopLeftPixelsOwnedOrShared) {
+  const TBitmap original = PatternBitmap(1100, 900);  // large enough to be mapped
+  for (bool shared : {false, true}) {
+    TBitmap b = PatternBitmap(1100, 900);
+    TBitmap other = b;
+    if (!shared) other = TBitmap();
+    b.SetSize(700, 500);
+    ASSERT_EQ(b.Width(), 700);
+    for (auto [x, y] : {std::pair{0, 0}, {699, 0}, {0, 499}, {699, 499}, {350, 250}})
+      EXPECT_EQ(b.Pixel(x, y), original.Pixel(x, y)) << shared << " " << x << "," << y;
+    if (shared) {
+      EXPECT_EQ(other.Pixel(1099, 899), original.Pixel(1099, 899));
+    }
+  }
+}
+
 TEST(Bitmap, ReleaseAndAttachHandOverTheStoreWithoutCopying) {
   TBitmap a = PatternBitmap(8, 8);
   HBITMAP store = a.ReleaseHandle();
