@@ -1,11 +1,13 @@
-// The window repainting its view after the picture changed: a 24-megapixel
-// photo scaled down into the fitted view. Runs offscreen.
+// The window offscreen: from building it to its first paint, and repainting
+// the view after the picture changed (a 24-megapixel photo scaled down into
+// the fitted view).
 //
-//   <build>/bench/shell_repaint_bench --benchmark_repetitions=9
+//   <build>/bench/shell_window_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QWindow>
 
 #include <memory>
 
@@ -39,6 +41,7 @@ struct Window {
 
   Window() {
     window.ShowCentred();
+    while (!window.windowHandle()->isExposed()) QCoreApplication::processEvents();
     view = window.findChild<lumikado::shell::ImageView*>("Image1");
   }
   void Show(const TBitmap& photo) {
@@ -48,6 +51,38 @@ struct Window {
     });
   }
 };
+
+// The program's part of start-up: the application object, the window's model
+// (its start-up handler included) and widgets, shown, until the window has
+// painted once.
+void BM_StartUpToFirstPaint(benchmark::State& state) {
+  struct FirstPaint : QObject {
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted = true;
+      return false;
+    }
+  };
+  struct Started {
+    FirstPaint watch;
+    lumikado::shell::QtDesktop desktop;
+    lumikado::TApplication application{&desktop};
+    lumikado::TForm1 form;
+    lumikado::shell::MainWindow window{form, desktop};
+  };
+  std::unique_ptr<Started> last;
+  for (auto _ : state) {
+    state.PauseTiming();  // tearing the last one down is not start-up
+    last.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    last = std::make_unique<Started>();
+    last->window.installEventFilter(&last->watch);
+    last->window.ShowCentred();
+    while (!last->watch.painted) QCoreApplication::processEvents();
+  }
+}
+BENCHMARK(BM_StartUpToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each iteration puts the other of two photos into the view and repaints it.
 void BM_RepaintAfterChange(benchmark::State& state) {
