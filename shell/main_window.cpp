@@ -87,12 +87,16 @@ MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(
   Build();
   resize(form.ClientWidth(), form.ClientHeight());
   desktop_.Attach(this);
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* /*old*/, QWidget* now) { FocusChanged(now); });
+  focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget* /*old*/, QWidget* now) { FocusChanged(now); });
   MirrorModel();
 }
 
-MainWindow::~MainWindow() { desktop_.Attach(nullptr); }
+MainWindow::~MainWindow() {
+  // Destroying the widgets moves the focus; nothing of this class may hear it.
+  disconnect(focus_watch_);
+  desktop_.Attach(nullptr);
+}
 
 void MainWindow::Bind(TControl* control, QWidget* widget, std::function<void()> mirror) {
   index_[control] = bindings_.size();

@@ -75,6 +75,7 @@ class MainWindow : public QWidget {
   std::vector<Binding> bindings_;
   std::unordered_map<const TControl*, size_t> index_;
   std::vector<const TControl*> stacking_;
+  QMetaObject::Connection focus_watch_;
   bool window_filter_installed_ = false;
   bool close_posted_ = false;
 };
