@@ -273,16 +273,20 @@ void MainWindow::MirrorFocus() {
 }
 
 void MainWindow::FocusChanged(QWidget* now) {
-  if (!now || now->window() != this) return;
+  // Hiding a page moves Qt's focus on its own; the model has already said
+  // where the focus goes.
+  if (mirroring_ || !now || now->window() != this) return;
   TControl* control = ControlOf(now);
   if (control && control->CanFocus() && form_.ActiveControl() != control) form_.SetFocus(control);
 }
 
 void MainWindow::MirrorModel() {
   if (windowTitle() != Q(form_.Caption)) setWindowTitle(Q(form_.Caption));
+  mirroring_ = true;
   for (const Binding& binding : bindings_) MirrorControl(binding);
   MirrorStacking();
   MirrorFocus();
+  mirroring_ = false;
   // The resize handler may have pushed the client area back to its minimum.
   if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
     resize(form_.ClientWidth(), form_.ClientHeight());

@@ -77,6 +77,7 @@ class MainWindow : public QWidget {
   std::vector<const TControl*> stacking_;
   QMetaObject::Connection focus_watch_;
   bool window_filter_installed_ = false;
+  bool mirroring_ = false;
   bool close_posted_ = false;
 };
 

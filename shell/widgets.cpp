@@ -179,8 +179,12 @@ void PageControlView::Mirror() {
   if (captions != captions_) {
     captions_ = std::move(captions);
     LayOutTabs();
+    update();
   }
-  update();
+  if (strip_->ActivePage() != shown_page_) {
+    shown_page_ = strip_->ActivePage();
+    update();
+  }
 }
 
 void PageControlView::resizeEvent(QResizeEvent* event) {

@@ -85,6 +85,7 @@ class PageControlView : public QWidget {
   TPageControl* strip_;
   std::vector<QString> captions_;
   std::vector<QRect> tabs_;
+  const TTabSheet* shown_page_ = nullptr;
   int hovered_ = -1;
 };
 

@@ -146,6 +146,21 @@ TEST(ShellWindow, TabsArePickedByMouseAndKeyboard) {
   EXPECT_TRUE(s.Widget("TabSheet1")->isVisible());
 }
 
+// Leaving the trimming page while its ratio choice has the focus: the page's
+// exit event hides the overlay, and the focus ends on the strip.
+TEST(ShellWindow, LeavingAPageWithTheFocusRunsItsExit) {
+  Shell s;
+  s.Drop({PatternJpeg(120, 90)});
+  s.ClickTab("TabSheet2");
+  ASSERT_TRUE(s.Widget("Image4")->isVisible());
+  QTest::mouseClick(s.Widget("RadioGroup2_0"), Qt::LeftButton);
+  ASSERT_EQ(s.form.ActiveControl(), s.form.RadioGroup2);
+  s.ClickTab("TabSheet4");  // its sliders come after the ratio choice in Qt's focus chain
+  EXPECT_FALSE(s.Widget("Image4")->isVisible());
+  EXPECT_EQ(s.form.ActiveControl(), s.form.PageControl1);
+  EXPECT_TRUE(s.Widget("PageControl1")->hasFocus());
+}
+
 TEST(ShellWindow, TheStripSpansTheWindowAndCoversThePictures) {
   Shell s;
   s.window.resize(800, 500);
