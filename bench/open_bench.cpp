@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <jpeglib.h>
@@ -21,8 +20,11 @@ namespace {
 const char* const kPhoto = "/tmp/lumikado-bench-24mp.jpg";
 
 std::vector<unsigned char> ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
 
 void BM_PlainLibjpegDecode(benchmark::State& state) {
@@ -67,10 +69,13 @@ void BM_OpenIntoSlots(benchmark::State& state) {
     if (!form.PictureShown()) state.SkipWithError("the picture did not open");
     form.ClearPictures();
     form.Timer1Timer(nullptr);
+    // With an argument of 1 the freed picture's memory is not at hand for the
+    // next one, as at the first open after start: its pages are faulted anew.
+    if (state.range(0)) TBitmap other(1024, 1024);
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenIntoSlots)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenIntoSlots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
