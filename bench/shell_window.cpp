@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QWindow>
-
 #include <memory>
 
 #include "app/form1.h"

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QTranslator>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -88,9 +87,8 @@ void QtDesktop::ShowMessage(const std::string& title, const std::string& text) {
 
 int QtDesktop::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
   const bool yes_no = (flags & MB_YESNO) != 0;
-  QMessageBox box((flags & MB_ICONQUESTION) ? QMessageBox::Question : QMessageBox::NoIcon,
-                  Q(title), Q(text), yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                  window_);
+  QMessageBox box((flags & MB_ICONQUESTION) ? QMessageBox::Question : QMessageBox::NoIcon, Q(title),
+                  Q(text), yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, window_);
   box.setTextFormat(Qt::PlainText);
   if (!yes_no) {
     box.exec();
@@ -174,9 +172,8 @@ void QtDesktop::StartTimer(TTimer* timer) {
   if (!qtimer) {
     qtimer = std::make_unique<QTimer>();
     // Periodic until the program disables it.
-    QObject::connect(qtimer.get(), &QTimer::timeout, [timer] {
-      timer->Form()->Dispatch([timer] { timer->Fire(); });
-    });
+    QObject::connect(qtimer.get(), &QTimer::timeout,
+                     [timer] { timer->Form()->Dispatch([timer] { timer->Fire(); }); });
   }
   // An interval of 0 never fires.
   if (timer->Interval > 0) qtimer->start(timer->Interval);

@@ -15,7 +15,6 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QWindow>
-
 #include <algorithm>
 
 #include "shell/desktop.h"
@@ -37,30 +36,20 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) {
     return static_cast<uint16_t>(key);  // the same codes
   }
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(0x70 + key - Qt::Key_F1);
-  switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 0x09;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    default: return 0;
-  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+    return static_cast<uint16_t>(0x70 + key - Qt::Key_F1);
+  static constexpr std::pair<int, uint16_t> kCodes[] = {
+      {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, 0x09},        {Qt::Key_Backtab, 0x09},
+      {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Shift, 0x10},
+      {Qt::Key_Control, 0x11},      {Qt::Key_Alt, 0x12},        {Qt::Key_Escape, 0x1B},
+      {Qt::Key_Space, 0x20},        {Qt::Key_PageUp, 0x21},     {Qt::Key_PageDown, 0x22},
+      {Qt::Key_End, 0x23},          {Qt::Key_Home, 0x24},       {Qt::Key_Left, 0x25},
+      {Qt::Key_Up, 0x26},           {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},
+      {Qt::Key_Insert, 0x2D},       {Qt::Key_Delete, 0x2E},
+  };
+  for (auto [qt, code] : kCodes)
+    if (qt == key) return code;
+  return 0;
 }
 
 std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -137,7 +126,8 @@ void MainWindow::Build() {
         auto* label = new QLabel(parent);
         label->setTextFormat(Qt::PlainText);
         Bind(control, label, [label, control] {
-          if (label->text() != LabelText(control->Caption())) label->setText(LabelText(control->Caption()));
+          if (label->text() != LabelText(control->Caption()))
+            label->setText(LabelText(control->Caption()));
           // Labels size themselves to their text.
           label->move(control->Left(), control->Top());
           label->adjustSize();
@@ -198,7 +188,8 @@ void MainWindow::Build() {
       }
       case TControlKind::TabSheet: {
         auto* page = new QWidget(parent);
-        if (auto* strip = dynamic_cast<PageControlView*>(parent)) page->setGeometry(strip->PageRect());
+        if (auto* strip = dynamic_cast<PageControlView*>(parent))
+          page->setGeometry(strip->PageRect());
         Bind(control, page);
         break;
       }
@@ -269,7 +260,8 @@ void MainWindow::MirrorFocus() {
   if (!wanted || ControlOf(focusWidget()) == wanted) return;
   QWidget* target = WidgetOf(wanted);
   if (auto* group = dynamic_cast<RadioGroupView*>(target)) target = group->FocusItem();
-  if (target && target->isVisibleTo(this) && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+  if (target && target->isVisibleTo(this) && target->isEnabled())
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::FocusChanged(QWidget* now) {
@@ -319,7 +311,8 @@ void MainWindow::SetStaysOnTop(bool on) {
 void MainWindow::ShowCentred() {
   resize(form_.ClientWidth(), form_.ClientHeight());
   if (QScreen* s = screen())
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
   show();
   form_.Show();
 }

@@ -1,7 +1,6 @@
 #include "shell/picture.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -57,9 +56,8 @@ void ShrinkByBoxes(const TBitmap& source, QImage& out) {
 
 QImage WrapBitmap(const TBitmap& bitmap) {
   if (bitmap.Empty()) return QImage();
-  return QImage(reinterpret_cast<const uchar*>(bitmap.ScanLine(0)), bitmap.Width(),
-                bitmap.Height(), static_cast<qsizetype>(bitmap.Width()) * 3,
-                QImage::Format_BGR888);
+  return QImage(reinterpret_cast<const uchar*>(bitmap.ScanLine(0)), bitmap.Width(), bitmap.Height(),
+                static_cast<qsizetype>(bitmap.Width()) * 3, QImage::Format_BGR888);
 }
 
 QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height) {

@@ -8,7 +8,6 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QtMath>
-
 #include <algorithm>
 
 #include "shell/picture.h"
@@ -30,10 +29,17 @@ namespace {
 
 bool ButtonOf(Qt::MouseButton qt, TMouseButton* button) {
   switch (qt) {
-    case Qt::LeftButton: *button = TMouseButton::mbLeft; return true;
-    case Qt::RightButton: *button = TMouseButton::mbRight; return true;
-    case Qt::MiddleButton: *button = TMouseButton::mbMiddle; return true;
-    default: return false;
+    case Qt::LeftButton:
+      *button = TMouseButton::mbLeft;
+      return true;
+    case Qt::RightButton:
+      *button = TMouseButton::mbRight;
+      return true;
+    case Qt::MiddleButton:
+      *button = TMouseButton::mbMiddle;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -55,12 +61,15 @@ ImageView::ImageView(TImage* image, QWidget* parent) : QWidget(parent), image_(i
 
 const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
   // Unscaled, the bitmap is clipped to the slot: only that part is copied.
-  const QSize size = scaled ? this->size()
-                            : QSize(std::min(width(), bitmap.Width()), std::min(height(), bitmap.Height()));
+  const QSize size =
+      scaled ? this->size()
+             : QSize(std::min(width(), bitmap.Width()), std::min(height(), bitmap.Height()));
   const CopyKey key{image_->PictureVersion(), size.width(), size.height(), image_->Transparent};
   if (stale_ || !(key == copy_key_)) {
     QImage base = scaled ? ScaleForDisplay(bitmap, size.width(), size.height())
-                         : WrapBitmap(bitmap).copy(QRect(QPoint(0, 0), size)).convertToFormat(QImage::Format_RGB32);
+                         : WrapBitmap(bitmap)
+                               .copy(QRect(QPoint(0, 0), size))
+                               .convertToFormat(QImage::Format_RGB32);
     copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
     copy_key_ = key;
     stale_ = false;
@@ -104,7 +113,8 @@ void ImageView::Press(QMouseEvent* event, bool double_click) {
     });
   }
   image->Form()->Dispatch([image, button, shift, p] {
-    if (image->Showing() && image->OnMouseDown) image->OnMouseDown(image, button, shift, p.x(), p.y());
+    if (image->Showing() && image->OnMouseDown)
+      image->OnMouseDown(image, button, shift, p.x(), p.y());
   });
 }
 
@@ -175,7 +185,8 @@ void PageControlView::LayOutTabs() {
 
 void PageControlView::Mirror() {
   std::vector<QString> captions;
-  for (const TTabSheet* page : strip_->Pages) captions.push_back(QString::fromStdString(page->Caption()));
+  for (const TTabSheet* page : strip_->Pages)
+    captions.push_back(QString::fromStdString(page->Caption()));
   if (captions != captions_) {
     captions_ = std::move(captions);
     LayOutTabs();
@@ -264,9 +275,14 @@ void PageControlView::leaveEvent(QEvent* /*event*/) {
 
 void PageControlView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Left: PickNeighbour(-1, false); break;
-    case Qt::Key_Right: PickNeighbour(1, false); break;
-    default: QWidget::keyPressEvent(event);
+    case Qt::Key_Left:
+      PickNeighbour(-1, false);
+      break;
+    case Qt::Key_Right:
+      PickNeighbour(1, false);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QWidget>
-
 #include <cstdint>
 
 #include "platform/controls.h"

@@ -7,7 +7,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
-
 #include <fstream>
 #include <random>
 
@@ -191,7 +190,8 @@ TEST(ShellPictureConversions, ShrinkingAveragesEachBox) {
   std::mt19937 random(7);
   const struct {
     int W, H, w, h;
-  } sizes[] = {{7, 5, 3, 2}, {100, 37, 10, 9}, {64, 64, 64, 64}, {33, 200, 1, 7}, {640, 480, 577, 373}};
+  } sizes[] = {
+      {7, 5, 3, 2}, {100, 37, 10, 9}, {64, 64, 64, 64}, {33, 200, 1, 7}, {640, 480, 577, 373}};
   for (const auto& c : sizes) {
     SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H));
     const TBitmap b = MakeBitmap(c.W, c.H, [&](int, int) {

@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -64,7 +63,8 @@ TEST(ShellDialogs, OpenListsJpegsInAnyCaseAndMovesToTheChosenFolder) {
   KeepCurrentDir keep;
   Shell s;
   const std::string dir = lumikado::testing::TempDir();
-  for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.jpeg"}) std::ofstream(dir + "/" + name) << "x";
+  for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.jpeg"})
+    std::ofstream(dir + "/" + name) << "x";
   const QString qdir = QString::fromStdString(dir);
   std::set<QString> listed;
   QStringList filters;
@@ -121,8 +121,8 @@ TEST(ShellClipboard, BitmapsGoOutAsImagesAndComeBackIn) {
   EXPECT_TRUE(s.desktop.ClipboardHasBitmap());
   const QImage out = QGuiApplication::clipboard()->image();
   ASSERT_EQ(out.size(), QSize(31, 17));
-  EXPECT_EQ(out.pixel(30, 16), qRgb(picture.Pixel(30, 16).R, picture.Pixel(30, 16).G,
-                                    picture.Pixel(30, 16).B));
+  EXPECT_EQ(out.pixel(30, 16),
+            qRgb(picture.Pixel(30, 16).R, picture.Pixel(30, 16).G, picture.Pixel(30, 16).B));
   const TBitmap back = s.desktop.ClipboardGetBitmap();
   ASSERT_EQ(back.Width(), 31);
   for (int y = 0; y < 17; ++y)

@@ -40,11 +40,11 @@ TEST(ShellWindow, EveryControlHasItsWidgetAtItsPlace) {
     QRect rect;  // in its parent: the window, or its page
     int font;    // pixels
   } cases[] = {
-      {"Image1", {8, 112, 97, 97}, 12},        {"PageControl1", {0, 0, 577, 90}, 12},
-      {"SpeedButton1", {0, 0, 65, 33}, 12},    {"SpeedButton7", {129, 0, 64, 33}, 12},
-      {"RadioGroup1", {208, 0, 313, 57}, 12},  {"RadioGroup2", {224, 8, 321, 49}, 12},
-      {"Edit1", {360, 32, 49, 27}, 19},        {"Edit2", {440, 32, 51, 27}, 19},
-      {"TrackBar1", {16, 18, 140, 25}, 12},    {"SpeedButton14", {340, 32, 180, 24}, 12},
+      {"Image1", {8, 112, 97, 97}, 12},       {"PageControl1", {0, 0, 577, 90}, 12},
+      {"SpeedButton1", {0, 0, 65, 33}, 12},   {"SpeedButton7", {129, 0, 64, 33}, 12},
+      {"RadioGroup1", {208, 0, 313, 57}, 12}, {"RadioGroup2", {224, 8, 321, 49}, 12},
+      {"Edit1", {360, 32, 49, 27}, 19},       {"Edit2", {440, 32, 51, 27}, 19},
+      {"TrackBar1", {16, 18, 140, 25}, 12},   {"SpeedButton14", {340, 32, 180, 24}, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +81,8 @@ TEST(ShellWindow, CaptionsVisibilityAndEnabledMirrorTheModel) {
     s.form.Label4->SetVisible(false);
     s.form.Image1->SetBounds(0, 90, 300, 200);
   });
-  EXPECT_EQ(s.Widget<QToolButton>("SpeedButton14")->text(), QString::fromUtf8("ウインドウ枠に合わせる"));
+  EXPECT_EQ(s.Widget<QToolButton>("SpeedButton14")->text(),
+            QString::fromUtf8("ウインドウ枠に合わせる"));
   EXPECT_EQ(s.Widget<QLabel>("Label1")->text(), QString::fromUtf8("明るさ　　4"));
   EXPECT_EQ(s.Widget<QLineEdit>("Edit1")->text(), "640");
   EXPECT_TRUE(s.Widget("SpeedButton4")->isEnabled());
@@ -129,7 +130,8 @@ TEST(ShellWindow, TabsArePickedByMouseAndKeyboard) {
   EXPECT_FALSE(s.Widget("TabSheet1")->isVisible());
   // The hint's two lines, without the carriage return beside the line feed.
   EXPECT_EQ(s.Widget<QLabel>("Label6")->text(),
-            QString::fromUtf8("ここではクリップボードに画像をコピーしたり\nクリップボードの画像を貼り付けたりします。"));
+            QString::fromUtf8("ここではクリップボードに画像をコピーしたり\nクリップボードの画像を貼"
+                              "り付けたりします。"));
   EXPECT_TRUE(s.Widget("PageControl1")->hasFocus()) << "a pick leaves the focus on the strip";
 
   // Without a picture the trimming tab sends the strip back.
@@ -141,7 +143,8 @@ TEST(ShellWindow, TabsArePickedByMouseAndKeyboard) {
   EXPECT_EQ(s.form.PageControl1->ActivePage(), s.form.TabSheet1);
   QTest::keyClick(s.window.windowHandle(), Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(s.form.PageControl1->ActivePage(), s.form.TabSheet7);
-  QTest::keyClick(s.window.windowHandle(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(s.window.windowHandle(), Qt::Key_Backtab,
+                  Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(s.form.PageControl1->ActivePage(), s.form.TabSheet1);
   EXPECT_TRUE(s.Widget("TabSheet1")->isVisible());
 }
