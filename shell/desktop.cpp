@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QTranslator>
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/exceptions.h"

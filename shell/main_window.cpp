@@ -224,8 +224,8 @@ void MainWindow::MirrorControl(const Binding& binding) {
   QWidget* widget = binding.widget;
   if (!widget) return;
   TControl* control = binding.control;
-  const Qt::WidgetAttribute disabled = Qt::WA_Disabled;
-  if (widget->testAttribute(disabled) == control->Enabled()) widget->setEnabled(control->Enabled());
+  if (widget->testAttribute(Qt::WA_Disabled) == control->Enabled())
+    widget->setEnabled(control->Enabled());
   // Pages fill their strip and labels size to their text: neither takes the
   // model's width and height.
   if (control->Kind() != TControlKind::TabSheet && control->Kind() != TControlKind::Label) {

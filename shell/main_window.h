@@ -29,8 +29,6 @@ class MainWindow : public QWidget {
   MainWindow(TForm& form, QtDesktop& desktop);
   ~MainWindow() override;
 
-  TForm& form() { return form_; }
-
   // Shows the window centred on its screen with the model's client size,
   // then gives the model its first sizing.
   void ShowCentred();
@@ -39,9 +37,6 @@ class MainWindow : public QWidget {
   // Mirrors one control and paints it at once, reading its pixels afresh.
   void RepaintControl(TControl* control);
   void SetStaysOnTop(bool on);
-  // Hands dropped files to the program, as the shell's drop message does.
-  void DeliverDrop(const std::vector<std::string>& paths);
-  QWidget* WidgetOf(const TControl* control) const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -58,6 +53,9 @@ class MainWindow : public QWidget {
     std::function<void()> mirror;  // what the control's kind adds
   };
   void Build();
+  QWidget* WidgetOf(const TControl* control) const;
+  // Hands dropped files to the program, as the shell's drop message does.
+  void DeliverDrop(const std::vector<std::string>& paths);
   void Bind(TControl* control, QWidget* widget, std::function<void()> mirror = {});
   void MirrorControl(const Binding& binding);
   void MirrorStacking();
