@@ -8,6 +8,9 @@
 set -euo pipefail
 
 if [ "${1:-}" != --inside ]; then
+  for tool in xvfb-run xdotool import convert; do
+    command -v "$tool" >/dev/null || { echo "smoke: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
+  done
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
 fi
 program=$2
