@@ -3,10 +3,10 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
