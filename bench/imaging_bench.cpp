@@ -1,7 +1,8 @@
 // The image adjustments on photo-sized pictures, single-threaded: the
 // resampler at three scales, sharpen and blur, one slider step of
 // brightness and contrast in the window, and a plain copy of the picture's
-// bytes as the yardstick of the slider step. The pictures are the shared
+// bytes as the yardstick of the slider step. The unprefixed cases run the
+// best kernels of this processor; avx2_ and sse2_ force narrower ones. The pictures are the shared
 // test photos, decoded from the JPEG files that bench/imaging_peers.py
 // reads too.
 //
@@ -35,6 +36,13 @@ const TBitmap& Photo(int32_t w, int32_t h) {
     jpeg.DecodeTo(b);
   }
   return b;
+}
+
+// The AVX2 kernels, for processors that have no AVX-512.
+const simd::Kernels& Avx2() {
+  for (const simd::Kernels* k : simd::Supported())
+    if (std::string(k->name) == "AVX2") return *k;
+  return simd::Baseline();
 }
 
 void BM_AreaResample(benchmark::State& state, int32_t w, int32_t h, int32_t w2, int32_t h2,
@@ -90,6 +98,9 @@ void BM_CopyPictureBytes(benchmark::State& state) {
 IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_1500x1000, 6000, 4000, 1500, 1000, simd::Best);
 IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_4500x3000, 6000, 4000, 4500, 3000, simd::Best);
 IMAGING_BENCHMARK(BM_AreaResample, 2000x1333_to_3000x2000, 2000, 1333, 3000, 2000, simd::Best);
+IMAGING_BENCHMARK(BM_AreaResample, avx2_6000x4000_to_1500x1000, 6000, 4000, 1500, 1000, Avx2);
+IMAGING_BENCHMARK(BM_AreaResample, avx2_6000x4000_to_4500x3000, 6000, 4000, 4500, 3000, Avx2);
+IMAGING_BENCHMARK(BM_AreaResample, avx2_2000x1333_to_3000x2000, 2000, 1333, 3000, 2000, Avx2);
 IMAGING_BENCHMARK(BM_AreaResample, sse2_6000x4000_to_1500x1000, 6000, 4000, 1500, 1000,
                   simd::Baseline);
 IMAGING_BENCHMARK(BM_AreaResample, sse2_6000x4000_to_4500x3000, 6000, 4000, 4500, 3000,
@@ -98,6 +109,7 @@ IMAGING_BENCHMARK(BM_AreaResample, sse2_2000x1333_to_3000x2000, 2000, 1333, 3000
                   simd::Baseline);
 IMAGING_BENCHMARK(BM_Convolve3x3, sharpen_6000x4000, kSharpenKernel, 16, simd::Best);
 IMAGING_BENCHMARK(BM_Convolve3x3, blur_6000x4000, kBlurKernel, 9, simd::Best);
+IMAGING_BENCHMARK(BM_Convolve3x3, avx2_sharpen_6000x4000, kSharpenKernel, 16, Avx2);
 IMAGING_BENCHMARK(BM_Convolve3x3, sse2_sharpen_6000x4000, kSharpenKernel, 16, simd::Baseline);
 BENCHMARK(BM_SliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyPictureBytes)->Unit(benchmark::kMillisecond)->UseRealTime();

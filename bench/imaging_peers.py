@@ -41,10 +41,10 @@ def median_ms(action, repetitions):
     return statistics.median(times) * 1e3
 
 
-def ours(bench, repetitions):
-    """Medians of imaging_bench, by benchmark name, in milliseconds."""
+def ours(bench, repetitions, pattern):
+    """Medians of the imaging_bench cases matching pattern, by case name, in ms."""
     out = subprocess.run(
-        [bench, f"--benchmark_repetitions={repetitions}",
+        [bench, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repetitions}",
          "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
         check=True, capture_output=True, text=True).stdout
     result = {}
@@ -64,7 +64,7 @@ def vips_ms(args, repetitions):
 def main():
     bench = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 9
-    mine = ours(bench, repetitions)  # also writes the test photos
+    ours(bench, 1, "BM_CopyPictureBytes|2000x1333_to")  # writes the test photos
 
     large = cv2.imread(LARGE, cv2.IMREAD_COLOR)
     small = cv2.imread(SMALL, cv2.IMREAD_COLOR)
@@ -77,7 +77,10 @@ def main():
     subprocess.run(["vips", "copy", LARGE, large_v], check=True)
     subprocess.run(["vips", "copy", SMALL, small_v], check=True)
 
+    # Each task runs ours right before its peers, so that a change in the
+    # machine's load between tasks affects both sides alike.
     rows = []
+    mine = {}
 
     def row(task, our_name, peers):
         for peer, ms in peers:
@@ -89,10 +92,12 @@ def main():
         ("2000x1333_to_3000x2000", small, small_pil, small_v, 3000, 2000),
     ]
     for name, src, src_pil, src_v, w2, h2 in resamples:
+        mine.update(ours(bench, repetitions, f"BM_AreaResample/.*{name}"))
         scale = w2 / src.shape[1]
         opencv = median_ms(
             lambda: cv2.resize(src, (w2, h2), interpolation=cv2.INTER_AREA), repetitions)
-        row(f"resample {name} (SSE2 only)", f"sse2_{name}", [("OpenCV INTER_AREA", opencv)])
+        row(f"resample {name} (AVX2)", f"avx2_{name}", [("OpenCV INTER_AREA", opencv)])
+        row(f"resample {name} (SSE2)", f"sse2_{name}", [("OpenCV INTER_AREA", opencv)])
         row(f"resample {name}", name, [
             ("OpenCV INTER_AREA", opencv),
             ("Pillow BOX", median_ms(
@@ -104,14 +109,21 @@ def main():
     box = np.ones((3, 3), np.float32)
     sharpen = np.full((3, 3), -1, np.float32)
     sharpen[1, 1] = 24
+    mine.update(ours(bench, repetitions, "BM_Convolve3x3"))
     for our_name, kernel, divisor in (("sharpen_6000x4000", sharpen, 16), ("blur_6000x4000", box, 9)):
+        opencv = median_ms(lambda: cv2.filter2D(
+            large, -1, kernel / divisor, borderType=cv2.BORDER_REPLICATE), repetitions)
+        for variant in ("avx2_", "sse2_"):
+            if variant + our_name in mine:
+                row(f"3x3 {our_name} ({variant[:-1].upper()})", variant + our_name,
+                    [("OpenCV filter2D", opencv)])
         row(f"3x3 {our_name}", our_name, [
-            ("OpenCV filter2D", median_ms(lambda: cv2.filter2D(
-                large, -1, kernel / divisor, borderType=cv2.BORDER_REPLICATE), repetitions)),
+            ("OpenCV filter2D", opencv),
             ("Pillow Kernel", median_ms(lambda: large_pil.filter(ImageFilter.Kernel(
                 (3, 3), kernel.flatten().tolist(), divisor)), repetitions)),
         ])
 
+    mine.update(ours(bench, repetitions, "BM_SliderStep|BM_CopyPictureBytes"))
     lut = np.arange(256, dtype=np.uint8)
     row("slider step 6000x4000", "BM_SliderStep", [
         ("OpenCV LUT", median_ms(lambda: cv2.LUT(large, lut), repetitions)),
@@ -119,9 +131,9 @@ def main():
         ("our memcpy of the picture", mine["BM_CopyPictureBytes"]),
     ])
 
-    print(f"{'task':34} {'ours ms':>8}  {'peer':30} {'peer ms':>8} {'ours/peer':>9}")
+    print(f"{'task':42} {'ours ms':>8}  {'peer':28} {'peer ms':>8} {'ours/peer':>9}")
     for task, our_ms, peer, peer_ms in rows:
-        print(f"{task:34} {our_ms:8.2f}  {peer:30} {peer_ms:8.2f} {our_ms / peer_ms:9.2f}")
+        print(f"{task:42} {our_ms:8.2f}  {peer:28} {peer_ms:8.2f} {our_ms / peer_ms:9.2f}")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,14 @@
-// The inner loops of the image adjustments, compiled twice: for the SSE2
-// baseline of every x86-64 processor and for AVX2, chosen at run time. Both
-// sets give the same bytes: they run the same float operations in the same
-// order on every element, and neither contracts a multiply and an add.
+// The inner loops of the image adjustments, compiled for the SSE2 baseline of
+// every x86-64 processor, for AVX2 and for AVX-512, and chosen at run time.
+// The integer kernels give the same bytes in every set. The float kernels
+// run the same operations in the same order, but the wider sets fuse a
+// multiply and an add into one rounding: their sums may differ in the last
+// bit, which the resampler's error bound covers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lumikado::simd {
 
@@ -22,6 +25,13 @@ struct AdjustParams {
 
 enum class BoxFilter { Blur, Sharpen };
 
+// The weights of the horizontal pass go in groups of four pixels, so that
+// one load holds the weights of up to four neighbouring pixels: the four
+// copies of the weight of pixel x and tap k start here.
+inline size_t WeightIndex(int32_t x, int taps, int k) {
+  return (static_cast<size_t>(x / 4) * taps + k) * 16 + (x % 4) * 4;
+}
+
 struct Kernels {
   const char* name;
 
@@ -31,12 +41,11 @@ struct Kernels {
   // out[i] = in[i].
   void (*Widen)(const uint8_t* in, float* out, size_t n);
   // For each of count pixels x: the three floats at out + 3x are the sum over
-  // k < taps of w4(x, k) * the three floats at in + first3[x] + 3k, in order
-  // of k. w4 holds each weight four times, pixels paired: the weight of
-  // pixel x and tap k starts at ((x / 2) * taps + k) * 8 + (x % 2) * 4.
-  // adjacent: no pair's second pixel starts more than one pixel after its
-  // first. Reads up to eight floats from every pixel it reads, and writes
-  // one float past every pixel it writes.
+  // k < taps of w4[WeightIndex(x, taps, k)] (a weight held four times) *
+  // the three floats at in + first3[x] + 3k, in order of k. adjacent: no
+  // pixel starts more than one pixel after the one before it. Reads up to
+  // sixteen floats from every pixel it reads, and writes one float past
+  // every pixel it writes.
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
                      bool adjacent, float* out, int32_t count);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
@@ -60,6 +69,8 @@ struct Kernels {
 };
 
 const Kernels& Baseline();  // SSE2: every x86-64 processor
-const Kernels& Best();      // AVX2 where the processor has it
+// Every set this processor can run, the baseline first and the best last.
+const std::vector<const Kernels*>& Supported();
+const Kernels& Best();
 
 }  // namespace lumikado::simd

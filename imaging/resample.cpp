@@ -28,7 +28,7 @@ constexpr int64_t kStripWeights = int64_t{1} << 16;
 
 // Floats after the last pixel of a buffer that the horizontal pass reads or
 // writes.
-constexpr size_t kPad = 8;
+constexpr size_t kPad = 16;
 
 // The window of a target pixel on one axis is trimmed by this much at its
 // far end.
@@ -161,13 +161,13 @@ struct Strip {
     source0 = start(0);
     source_count = start(count - 1) + taps - source0;
     first3.resize(count);
-    w4.assign(static_cast<size_t>(count + 1) / 2 * taps * 8, 0.0f);
+    w4.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4, 0.0f);
     for (int32_t x = 0; x < count; ++x) {
       first3[x] = 3 * (start(x) - source0);
-      if (x % 2 == 1 && first3[x] - first3[x - 1] > 3) adjacent = false;
+      if (x > 0 && first3[x] - first3[x - 1] > 3) adjacent = false;
       const int32_t skip = t[x].first - start(x);
       for (int32_t k = 0; k < t[x].count; ++k) {
-        float* slot = &w4[(static_cast<size_t>(x / 2) * taps + skip + k) * 8 + (x % 2) * 4];
+        float* slot = &w4[simd::WeightIndex(x, taps, skip + k)];
         std::fill(slot, slot + 4, static_cast<float>(w[static_cast<size_t>(x) * cap + k]));
       }
     }

@@ -82,7 +82,7 @@ TEST(BrightnessContrast, WorkedValues) {
 TEST(BrightnessContrast, VectorFormAgreesWithTheTableForEverySliderPair) {
   std::vector<uint8_t> ramp(256), out(256);
   std::iota(ramp.begin(), ramp.end(), 0);
-  for (const simd::Kernels* k : {&simd::Baseline(), &simd::Best()}) {
+  for (const simd::Kernels* k : simd::Supported()) {
     for (int32_t t = -16; t <= 16; ++t) {
       for (int32_t c = -16; c <= 16; ++c) {
         const auto table = BrightnessContrastTable(t, c);
@@ -96,7 +96,7 @@ TEST(BrightnessContrast, VectorFormAgreesWithTheTableForEverySliderPair) {
 
 TEST(BrightnessContrast, AdjustViewMapsEveryByteThroughTheTable) {
   const TBitmap work = AllBytes();
-  for (const simd::Kernels* k : {&simd::Baseline(), &simd::Best()}) {
+  for (const simd::Kernels* k : simd::Supported()) {
     TBitmap view = work;
     for (auto [t, c] : {std::pair{3, 0}, {0, -7}, {-16, 16}, {16, -16}, {0, 0}, {5, 5}}) {
       AdjustView(view, work, t, c, *k);

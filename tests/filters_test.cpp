@@ -116,7 +116,7 @@ TEST(Convolve3x3, FastFiltersEqualTheNineTermSum) {
     TKernel3x3 random;
     for (int16_t& k : random) k = static_cast<int16_t>(weight(rng));
     const uint8_t any_divisor = static_cast<uint8_t>(divisor(rng));
-    for (const simd::Kernels* k : {&simd::Baseline(), &simd::Best()}) {
+    for (const simd::Kernels* k : simd::Supported()) {
       SCOPED_TRACE(std::string(k->name) + " " + std::to_string(w) + "x" + std::to_string(h));
       for (uint8_t bias : {0, 7, 255}) {
         EXPECT_EQ(Bytes(Filtered(src, kSharpenKernel, 16, bias, *k)),

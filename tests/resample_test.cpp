@@ -246,7 +246,7 @@ void ExpectSameAsDirect(const TBitmap& src, int32_t w2, int32_t h2) {
   SCOPED_TRACE(std::to_string(src.Width()) + "x" + std::to_string(src.Height()) + " -> " +
                std::to_string(w2) + "x" + std::to_string(h2));
   const std::vector<uint8_t> expected = Rounded(DirectValues(src, w2, h2));
-  for (const simd::Kernels* k : {&simd::Baseline(), &simd::Best()}) {
+  for (const simd::Kernels* k : simd::Supported()) {
     SCOPED_TRACE(k->name);
     const std::vector<uint8_t> got = Bytes(AreaResample(src, w2, h2, *k));
     ASSERT_EQ(got.size(), expected.size());
