@@ -310,18 +310,19 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
     const I pack = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
     auto quads = [&](auto fixed_taps) {
       const int n = decltype(fixed_taps)::value ? decltype(fixed_taps)::value : taps;
-      for (; x + 3 < count; x += 4) {
+      // The weights of the four pixels follow one another, 16 n floats a quad.
+      for (const float* w = w4; x + 3 < count; x += 4, w += 16 * n) {
         const __m128i starts =
             _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first3 + x)),
                           _mm_set1_epi32(first3[x]));
         const I order = _mm512_add_epi32(
             _mm512_permutexvar_epi32(quarter, _mm512_castsi128_si512(starts)), lane);
         const float* a = in + first3[x];
-        const float* w = w4 + WeightIndex(x, taps, 0);
         F acc = Mul(_mm512_permutexvar_ps(order, LoadF(a)), LoadF(w));
         for (int k = 1; k < n; ++k)
           acc = Add(acc, Mul(_mm512_permutexvar_ps(order, LoadF(a + 3 * k)), LoadF(w + 16 * k)));
-        _mm512_mask_storeu_ps(out + 3 * x, 0x0FFF, _mm512_permutexvar_ps(pack, acc));
+        // Sixteen floats for twelve: the next quad's store covers the rest.
+        StoreF(out + 3 * x, _mm512_permutexvar_ps(pack, acc));
       }
     };
     // Enlargements take two or three taps.

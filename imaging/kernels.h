@@ -43,9 +43,9 @@ struct Kernels {
   // For each of count pixels x: the three floats at out + 3x are the sum over
   // k < taps of w4[WeightIndex(x, taps, k)] (a weight held four times) *
   // the three floats at in + first3[x] + 3k, in order of k. adjacent: no
-  // pixel starts more than one pixel after the one before it. Reads up to
-  // sixteen floats from every pixel it reads, and writes one float past
-  // every pixel it writes.
+  // pixel starts more than one pixel after the one before it. Reads and
+  // writes up to sixteen floats from the start of every pixel it reads or
+  // writes.
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
                      bool adjacent, float* out, int32_t count);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
