@@ -167,7 +167,8 @@ inline I ShiftRightW(I a) { return _mm256_srai_epi16(a, S); }
 
 // The sum of one pair of pixels whose second one starts at the first one's
 // start or a pixel after it: one load of eight floats holds both, and
-// `order` moves the second one into the upper half. kTaps 0: taps of them.
+// `order` moves the second one into the upper half. A kTaps of 0 takes the
+// number of taps at run time.
 template <int kTaps>
 inline F AdjacentPair(const float* a, I order, const float* w, int taps) {
   const int n = kTaps ? kTaps : taps;
