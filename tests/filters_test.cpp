@@ -2,6 +2,7 @@
 // box filters against a plain nine-term sum, and the two buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
