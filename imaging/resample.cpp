@@ -144,8 +144,13 @@ struct Strip {
   int most_taps = 0;                      // before padding
   bool adjacent = true;                   // see simd::Kernels::Horizontal
   std::vector<int32_t> first3;            // per pixel, floats from source0
-  std::vector<float> w4;
+  // The weights begin on a 64-byte boundary, so that no load of a vector of
+  // them straddles two cache lines.
+  std::vector<float> w4_memory;
+  float* w4 = nullptr;
 
+  Strip(const Strip&) = delete;
+  Strip& operator=(const Strip&) = delete;
   Strip(double ratio, int32_t W, int32_t x0_, int32_t count_) : x0(x0_), count(count_) {
     const int32_t cap = MaxTaps(ratio, W);
     std::vector<double> w(static_cast<size_t>(count) * cap);
@@ -161,13 +166,15 @@ struct Strip {
     source0 = start(0);
     source_count = start(count - 1) + taps - source0;
     first3.resize(count);
-    w4.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4, 0.0f);
+    w4_memory.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4 + 16, 0.0f);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(w4_memory.data());
+    w4 = w4_memory.data() + (64 - address % 64) % 64 / sizeof(float);
     for (int32_t x = 0; x < count; ++x) {
       first3[x] = 3 * (start(x) - source0);
       if (x > 0 && first3[x] - first3[x - 1] > 3) adjacent = false;
       const int32_t skip = t[x].first - start(x);
       for (int32_t k = 0; k < t[x].count; ++k) {
-        float* slot = &w4[simd::WeightIndex(x, taps, skip + k)];
+        float* slot = w4 + simd::WeightIndex(x, taps, skip + k);
         std::fill(slot, slot + 4, static_cast<float>(w[static_cast<size_t>(x) * cap + k]));
       }
     }
@@ -247,7 +254,7 @@ class Resampler {
         rows[k] = reinterpret_cast<const uint8_t*>(src_[t.first + k] + s.source0);
       k_.VerticalBytes(rows.data(), wyf_.data(), t.count, columns.data(),
                        columns.size() - kPad);
-      k_.Horizontal(columns.data(), s.first3.data(), s.w4.data(), s.taps, s.adjacent,
+      k_.Horizontal(columns.data(), s.first3.data(), s.w4, s.taps, s.adjacent,
                     values.data(), s.count);
       Settle(s, y,
              k_.RoundBytes(values.data(), n, Margin(s.most_taps, t.count),
@@ -270,7 +277,7 @@ class Resampler {
       for (; next < t.first + t.count; ++next) {
         k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
                  widened.size() - kPad);
-        k_.Horizontal(widened.data(), s.first3.data(), s.w4.data(), s.taps, s.adjacent,
+        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent,
                       &ring[(next % slots) * stride], s.count);
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
