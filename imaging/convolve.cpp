@@ -1,3 +1,5 @@
+// 3 x 3 integer convolution: a fast box-sum path for the two filters of the
+// adjust tab, and the plain nine-term sum for any other kernel.
 #include "imaging/convolve.h"
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 namespace lumikado {
 
 void PrepareBitmaps(TBitmap& source, TBitmap& target) {
-  // Every bitmap is 24-bit already. The filter writes every pixel of the
-  // target, so its store is not filled first.
   target.AllocateUninitialized(source.Width(), source.Height());
 }
 

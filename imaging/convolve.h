@@ -17,8 +17,8 @@ using TKernel3x3 = std::array<int16_t, 9>;
 inline constexpr TKernel3x3 kSharpenKernel = {-1, -1, -1, -1, 24, -1, -1, -1, -1};  // divisor 16
 inline constexpr TKernel3x3 kBlurKernel = {1, 1, 1, 1, 1, 1, 1, 1, 1};               // divisor 9
 
-// Makes both bitmaps 24-bit and gives target the width, then the height, of
-// source.
+// Gives target the size of source (every bitmap is 24-bit already). The
+// target's pixels are left for the caller to write, every one of them.
 void PrepareBitmaps(TBitmap& source, TBitmap& target);
 
 // 255 at or above 255, 0 at or below 0, else the value.
