@@ -13,15 +13,6 @@
 namespace lumikado::testing {
 namespace {
 
-std::vector<uint8_t> Bytes(const TBitmap& b) {
-  std::vector<uint8_t> out;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(b.ScanLine(y));
-    out.insert(out.end(), row, row + 3 * static_cast<size_t>(b.Width()));
-  }
-  return out;
-}
-
 std::vector<uint8_t> Mapped(std::vector<uint8_t> bytes, int32_t t, int32_t c) {
   const auto table = BrightnessContrastTable(t, c);
   for (uint8_t& b : bytes) b = table[b];

@@ -13,15 +13,6 @@
 namespace lumikado::testing {
 namespace {
 
-std::vector<uint8_t> Bytes(const TBitmap& b) {
-  std::vector<uint8_t> out;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(b.ScanLine(y));
-    out.insert(out.end(), row, row + 3 * static_cast<size_t>(b.Width()));
-  }
-  return out;
-}
-
 TBitmap Grey(int32_t w, int32_t h, const std::vector<uint8_t>& values) {
   return MakeBitmap(w, h, [&](int32_t x, int32_t y) {
     const uint8_t v = values[static_cast<size_t>(y) * w + x];

@@ -69,15 +69,6 @@ std::vector<double> DirectValues(const TBitmap& src, int32_t W2, int32_t H2) {
   return out;
 }
 
-std::vector<uint8_t> Bytes(const TBitmap& b) {
-  std::vector<uint8_t> out;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(b.ScanLine(y));
-    out.insert(out.end(), row, row + 3 * static_cast<size_t>(b.Width()));
-  }
-  return out;
-}
-
 std::vector<uint8_t> Rounded(const std::vector<double>& values) {
   std::vector<uint8_t> out;
   for (double v : values) out.push_back(static_cast<uint8_t>(Round(v)));

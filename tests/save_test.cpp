@@ -31,11 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 void Touch(const std::string& path) { std::ofstream(path, std::ios::binary); }
 
 std::set<std::string> FileNames(const std::string& dir) {

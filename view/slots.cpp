@@ -27,13 +27,16 @@ void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {
   }
 }
 
+// Empties the view, the loaded copy, the working copy and the overlay, then
+// returns both sliders to 0 (each change redraws through bricon).
+static void EmptySlotsAndResetSliders(TForm1& f) {
+  for (TImage* slot : {f.Image1, f.Image2, f.Image3, f.Image4}) slot->Picture().Clear();
+  f.TrackBar1->SetPosition(0);
+  f.TrackBar2->SetPosition(0);
+}
+
 void TForm1::ClearPictures() {
-  Image1->Picture().Clear();
-  Image2->Picture().Clear();
-  Image3->Picture().Clear();
-  Image4->Picture().Clear();
-  TrackBar1->SetPosition(0);
-  TrackBar2->SetPosition(0);
+  EmptySlotsAndResetSliders(*this);
   Timer1->SetEnabled(true);
 }
 
@@ -41,12 +44,7 @@ void TForm1::SpeedButton7Click(void* /*Sender*/) { ClearPictures(); }
 
 void TForm1::Timer1Timer(void* /*Sender*/) {
   Timer1->SetEnabled(false);
-  Image1->Picture().Clear();
-  Image2->Picture().Clear();
-  Image3->Picture().Clear();
-  Image4->Picture().Clear();
-  TrackBar1->SetPosition(0);
-  TrackBar2->SetPosition(0);
+  EmptySlotsAndResetSliders(*this);
 }
 
 }  // namespace lumikado

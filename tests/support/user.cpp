@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/exceptions.h"
@@ -320,6 +322,25 @@ TBitmap PatternBitmap(int32_t w, int32_t h) {
                    static_cast<uint8_t>(255 * y / std::max(h - 1, 1)),
                    static_cast<uint8_t>(255 * (x + y) / std::max(w + h - 2, 1))};
   });
+}
+
+std::vector<uint8_t> Bytes(const TBitmap& bitmap) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(bitmap.ScanLine(y));
+    out.insert(out.end(), row, row + 3 * static_cast<size_t>(bitmap.Width()));
+  }
+  return out;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality) {

@@ -198,6 +198,11 @@ TBitmap MakeBitmap(int32_t w, int32_t h, F f) {
 TBitmap SolidBitmap(int32_t w, int32_t h, TTriple colour);
 // A smooth colour pattern that compresses well and shows orientation.
 TBitmap PatternBitmap(int32_t w, int32_t h);
+// The pixels' bytes, rows top to bottom, B G R.
+std::vector<uint8_t> Bytes(const TBitmap& bitmap);
+// A whole file's bytes, and writing them.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Writes a baseline JPEG of the bitmap (quality 95) to path.
 void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality = 95);
 // A fresh folder for the test, removed at the end of the process.
