@@ -149,7 +149,11 @@ void MainWindow::Build() {
           });
         });
         Bind(control, edit, [edit, model] {
-          if (edit->text() != Q(model->Text())) edit->setText(Q(model->Text()));
+          if (edit->text() == Q(model->Text())) return;
+          edit->setText(Q(model->Text()));
+          // A number set by the program is read from its first digit, as in
+          // a field the user has not touched yet.
+          if (!edit->hasFocus()) edit->setCursorPosition(0);
         });
         break;
       }
