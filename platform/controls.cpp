@@ -102,6 +102,22 @@ TCanvas& TImage::Canvas() {
   return picture_.Bitmap().Canvas();
 }
 
+void TImage::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (Showing() && OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TImage::MouseMove(TShiftState shift, int32_t x, int32_t y) {
+  if (Showing() && OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TImage::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y) {
+  if (Showing() && OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TImage::DblClick() {
+  if (Showing() && OnDblClick) OnDblClick(this);
+}
+
 // ---- simple controls ----
 
 TSpeedButton::TSpeedButton(TForm* form, TControl* parent, std::string name)

@@ -160,6 +160,13 @@ class TImage : public TControl {
   TMouseEvent OnMouseUp;
   TNotifyEvent OnDblClick;
 
+  // The user's mouse over the slot, in its coordinates: a hidden slot
+  // receives nothing.
+  void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  void MouseMove(TShiftState shift, int32_t x, int32_t y);
+  void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
+  void DblClick();
+
  private:
   void PictureChanged();
   TPicture picture_;

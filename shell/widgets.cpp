@@ -108,14 +108,10 @@ void ImageView::Press(QMouseEvent* event, bool double_click) {
   // A double click arrives as press, release, double click, release: the
   // double click is the double-click event followed by a second press.
   if (double_click) {
-    image->Form()->Dispatch([image] {
-      if (image->Showing() && image->OnDblClick) image->OnDblClick(image);
-    });
+    image->Form()->Dispatch([image] { image->DblClick(); });
   }
-  image->Form()->Dispatch([image, button, shift, p] {
-    if (image->Showing() && image->OnMouseDown)
-      image->OnMouseDown(image, button, shift, p.x(), p.y());
-  });
+  image->Form()->Dispatch(
+      [image, button, shift, p] { image->MouseDown(button, shift, p.x(), p.y()); });
 }
 
 void ImageView::mousePressEvent(QMouseEvent* event) { Press(event, false); }
@@ -126,9 +122,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
   const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   const QPoint p = PointOf(event);
   TImage* image = image_;
-  image->Form()->Dispatch([image, shift, p] {
-    if (image->Showing() && image->OnMouseMove) image->OnMouseMove(image, shift, p.x(), p.y());
-  });
+  image->Form()->Dispatch([image, shift, p] { image->MouseMove(shift, p.x(), p.y()); });
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
@@ -137,9 +131,8 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
   const TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
   const QPoint p = PointOf(event);
   TImage* image = image_;
-  image->Form()->Dispatch([image, button, shift, p] {
-    if (image->Showing() && image->OnMouseUp) image->OnMouseUp(image, button, shift, p.x(), p.y());
-  });
+  image->Form()->Dispatch(
+      [image, button, shift, p] { image->MouseUp(button, shift, p.x(), p.y()); });
 }
 
 // ---- PageControlView ----

@@ -188,24 +188,18 @@ void User::MouseDown(const std::string& image, int32_t x, int32_t y, TMouseButto
                      TShiftState shift) {
   TImage* img = &Image(image);
   TShiftState s = WithButton(shift, button);
-  Dispatch([img, button, s, x, y] {
-    if (img->Showing() && img->OnMouseDown) img->OnMouseDown(img, button, s, x, y);
-  });
+  Dispatch([img, button, s, x, y] { img->MouseDown(button, s, x, y); });
 }
 
 void User::MouseMove(const std::string& image, int32_t x, int32_t y, TShiftState shift) {
   TImage* img = &Image(image);
-  Dispatch([img, shift, x, y] {
-    if (img->Showing() && img->OnMouseMove) img->OnMouseMove(img, shift, x, y);
-  });
+  Dispatch([img, shift, x, y] { img->MouseMove(shift, x, y); });
 }
 
 void User::MouseUp(const std::string& image, int32_t x, int32_t y, TMouseButton button,
                    TShiftState shift) {
   TImage* img = &Image(image);
-  Dispatch([img, button, shift, x, y] {
-    if (img->Showing() && img->OnMouseUp) img->OnMouseUp(img, button, shift, x, y);
-  });
+  Dispatch([img, button, shift, x, y] { img->MouseUp(button, shift, x, y); });
 }
 
 void User::DoubleClick(const std::string& image, int32_t x, int32_t y) {
@@ -215,9 +209,7 @@ void User::DoubleClick(const std::string& image, int32_t x, int32_t y) {
   TShiftState dbl;
   dbl.Left = true;
   dbl.Double = true;
-  Dispatch([img] {
-    if (img->Showing() && img->OnDblClick) img->OnDblClick(img);
-  });
+  Dispatch([img] { img->DblClick(); });
   MouseDown(image, x, y, TMouseButton::mbLeft, dbl);
   MouseUp(image, x, y);
 }
