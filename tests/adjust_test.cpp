@@ -158,10 +158,7 @@ TEST(AdjustTab, SliderStepsAfterTheFirstReuseTheViewsPixels) {
 
 TEST(AdjustTab, AdjustmentsCompoundAcrossVisitsButNotWithinOne) {
   User user;
-  const std::string photo = TempDir() + "/ramp.jpg";
-  WriteJpeg(photo, PatternBitmap(320, 240));
-  user.AnswerOpen(photo);
-  user.Click("SpeedButton1");
+  user.OpenPhoto(320, 240);
   const std::vector<uint8_t> opened = Bytes(*user.SlotBitmap("Image1"));
   user.PickTab("TabSheet4");
   user.Slide("TrackBar1", 8);

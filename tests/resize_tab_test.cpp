@@ -14,19 +14,13 @@ namespace {
 
 // Opens a w x h photo from a JPEG file and picks the resize tab.
 void OpenAndResize(User& user, int32_t w, int32_t h) {
-  const std::string photo = TempDir() + "/photo.jpg";
-  WriteJpeg(photo, PatternBitmap(w, h));
-  user.AnswerOpen(photo);
-  user.Click("SpeedButton1");
+  user.OpenPhoto(w, h);
   user.PickTab("TabSheet3");
 }
 
 TEST(ResizeTab, EnteringShowsTheSizeInTheLabelAndTheFields) {
   User user;
-  const std::string photo = TempDir() + "/photo.jpg";
-  WriteJpeg(photo, PatternBitmap(640, 480));
-  user.AnswerOpen(photo);
-  user.Click("SpeedButton1");
+  user.OpenPhoto(640, 480);
   // An adjustment and actual size on the adjust tab first.
   user.PickTab("TabSheet4");
   user.Slide("TrackBar1", 4);

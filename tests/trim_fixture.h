@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -35,18 +34,11 @@ inline void SetFrame(TForm1& f, Frame fr) {
 }
 
 // Opens a w x h picture with the open button, in a window whose client area
-// is first set to client_w x client_h. Each size is encoded once per run.
+// is first set to client_w x client_h.
 inline void OpenPicture(User& user, int32_t w, int32_t h, int32_t client_w = 577,
                         int32_t client_h = 463) {
-  static std::map<std::pair<int32_t, int32_t>, std::string> files;
-  std::string& path = files[{w, h}];
-  if (path.empty()) {
-    path = TempDir() + "/" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
-    WriteJpeg(path, PatternBitmap(w, h));
-  }
   user.ResizeClient(client_w, client_h);
-  user.AnswerOpen(path);
-  user.Click("SpeedButton1");
+  user.OpenPhoto(w, h);
   ASSERT_TRUE(user.HoldsGraphic("Image1"));
   ASSERT_EQ(user.SlotBitmap("Image1")->Width(), w);
 }

@@ -100,6 +100,17 @@ void User::AnswerSave(const std::string& path) { desktop_.save_answers.push_back
 void User::CancelSave() { desktop_.save_answers.push_back(std::nullopt); }
 void User::AnswerYesNo(bool yes) { desktop_.yes_no_answers.push_back(yes ? IDYES : IDNO); }
 
+void User::OpenPhoto(int32_t w, int32_t h) {
+  static std::map<std::pair<int32_t, int32_t>, std::string> files;
+  std::string& path = files[{w, h}];
+  if (path.empty()) {
+    path = TempDir() + "/" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    WriteJpeg(path, PatternBitmap(w, h));
+  }
+  AnswerOpen(path);
+  Click("SpeedButton1");
+}
+
 TControl& User::Control(const std::string& name) {
   TControl* c = form_->FindComponent(name);
   if (!c) throw std::invalid_argument("no component named " + name);

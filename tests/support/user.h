@@ -104,6 +104,10 @@ class User {
   void CancelSave();
   void AnswerYesNo(bool yes);
 
+  // Opens a w x h PatternBitmap through the open button, from a JPEG file
+  // written once per size.
+  void OpenPhoto(int32_t w, int32_t h);
+
   // ---- acting ----
   // Clicks a speed button by name (nothing happens if it is disabled).
   void Click(const std::string& name);
