@@ -57,9 +57,9 @@ void TForm1::CreateComponents() {
     const char* caption;
   };
   const PageSpec pages[] = {
-      {&TabSheet1, "TabSheet1", "ファイル"},       {&TabSheet7, "TabSheet7", "　編集　"},
-      {&TabSheet2, "TabSheet2", "トリミング"},     {&TabSheet3, "TabSheet3", "サイズ変更"},
-      {&TabSheet4, "TabSheet4", "　調整　"},       {&TabSheet5, "TabSheet5", "常に手前に表示"},
+      {&TabSheet1, "TabSheet1", "ファイル"},   {&TabSheet7, "TabSheet7", "　編集　"},
+      {&TabSheet2, "TabSheet2", "トリミング"}, {&TabSheet3, "TabSheet3", "サイズ変更"},
+      {&TabSheet4, "TabSheet4", "　調整　"},   {&TabSheet5, "TabSheet5", "常に手前に表示"},
       {&TabSheet6, "TabSheet6", "終了"},
   };
   int index = 0;
@@ -73,14 +73,14 @@ void TForm1::CreateComponents() {
   }
   PageControl1->SetActivePage(TabSheet3);  // the design-time page
 
-  auto button = [this](TTabSheet* page, const char* name, const char* caption, int32_t l,
-                       int32_t t, int32_t w, int32_t h) {
+  auto button = [this](TTabSheet* page, const char* name, const char* caption, int32_t l, int32_t t,
+                       int32_t w, int32_t h) {
     TSpeedButton* b = Place(Make<TSpeedButton>(page, name), l, t, w, h);
     b->SetCaption(caption);
     return b;
   };
-  auto label = [this](TTabSheet* page, const char* name, const char* caption, int32_t l,
-                      int32_t t, int32_t w, int32_t h, int font) {
+  auto label = [this](TTabSheet* page, const char* name, const char* caption, int32_t l, int32_t t,
+                      int32_t w, int32_t h, int font) {
     TLabel* lb = Place(Make<TLabel>(page, name), l, t, w, h);
     lb->SetCaption(caption);
     lb->SetFontHeight(font);

@@ -13,12 +13,18 @@ const char* const kTopmostOn = "手前表示を解除";
 void TForm1::PageControl1Change(void* /*Sender*/) {
   auto page_of_sin = [this]() -> TTabSheet* {
     switch (sin) {
-      case 1: return TabSheet1;
-      case 2: return TabSheet2;
-      case 3: return TabSheet3;
-      case 4: return TabSheet4;
-      case 7: return TabSheet7;
-      default: return nullptr;
+      case 1:
+        return TabSheet1;
+      case 2:
+        return TabSheet2;
+      case 3:
+        return TabSheet3;
+      case 4:
+        return TabSheet4;
+      case 7:
+        return TabSheet7;
+      default:
+        return nullptr;
     }
   };
   // Back to the file or edit tab when that was the last working tab.

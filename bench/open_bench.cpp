@@ -3,14 +3,13 @@
 // that is already allocated and touched.
 //
 //   build/bench/open_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <vector>
-
-#include <jpeglib.h>
-
-#include <benchmark/benchmark.h>
 
 #include "app/form1.h"
 #include "bench/test_photo.h"

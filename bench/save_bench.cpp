@@ -3,14 +3,13 @@
 //   build/bench/save_bench --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true   (one command line)
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "bench/test_photo.h"
 #include "platform/jpeg.h"

@@ -44,8 +44,8 @@ bool ReadPpm(const std::string& path, TBitmap& picture) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   int w = 0, h = 0, maxval = 0;
-  bool ok = std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) == 3 && maxval == 255 &&
-            std::fgetc(f) != EOF;
+  bool ok =
+      std::fscanf(f, "P6 %d %d %d", &w, &h, &maxval) == 3 && maxval == 255 && std::fgetc(f) != EOF;
   if (ok) {
     picture.AllocateUninitialized(w, h);
     std::vector<uint8_t> row(static_cast<size_t>(w) * 3);

@@ -53,8 +53,7 @@ simd::AdjustParams BrightnessContrastParams(int32_t t, int32_t c) {
   // p div q is (p * ceil(65536 / q)) >> 16 for every byte p when q > 1.
   const Contrast k(c);
   return simd::AdjustParams{static_cast<uint16_t>((65536 + k.q - 1) / k.q),
-                            static_cast<uint16_t>(k.h), k.a > 0,
-                            static_cast<int16_t>(4 * t)};
+                            static_cast<uint16_t>(k.h), k.a > 0, static_cast<int16_t>(4 * t)};
 }
 
 void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,

@@ -15,7 +15,7 @@ namespace lumikado {
 using TKernel3x3 = std::array<int16_t, 9>;
 
 inline constexpr TKernel3x3 kSharpenKernel = {-1, -1, -1, -1, 24, -1, -1, -1, -1};  // divisor 16
-inline constexpr TKernel3x3 kBlurKernel = {1, 1, 1, 1, 1, 1, 1, 1, 1};               // divisor 9
+inline constexpr TKernel3x3 kBlurKernel = {1, 1, 1, 1, 1, 1, 1, 1, 1};              // divisor 9
 
 // Gives target the size of source (every bitmap is 24-bit already). The
 // target's pixels are left for the caller to write, every one of them.

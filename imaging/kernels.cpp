@@ -26,8 +26,8 @@ static_assert([] {
 
 namespace sse2 {
 
-constexpr int N = 4;            // floats in a vector
-constexpr size_t kBlock = 16;   // bytes in a byte vector: 4 N
+constexpr int N = 4;           // floats in a vector
+constexpr size_t kBlock = 16;  // bytes in a byte vector: 4 N
 using F = __m128;
 using I = __m128i;
 
@@ -85,7 +85,9 @@ inline I MulHiW(I a, I b) { return _mm_mulhi_epu16(a, b); }
 inline I MulLoW(I a, I b) { return _mm_mullo_epi16(a, b); }
 inline I AndW(I a, I b) { return _mm_and_si128(a, b); }
 template <int S>
-inline I ShiftRightW(I a) { return _mm_srai_epi16(a, S); }
+inline I ShiftRightW(I a) {
+  return _mm_srai_epi16(a, S);
+}
 
 void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps,
                 bool /*adjacent*/, float* out, int32_t count) {
@@ -133,7 +135,7 @@ inline I AddSatB(I a, I b) { return _mm256_adds_epu8(a, b); }
 inline I SubSatB(I a, I b) { return _mm256_subs_epu8(a, b); }
 
 inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * j));
     f[j] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight));
@@ -150,9 +152,7 @@ inline void LoadWide(const uint8_t* p, I& lo, I& hi) {
   lo = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
   hi = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
 }
-inline I NarrowW(I lo, I hi) {
-  return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8);
-}
+inline I NarrowW(I lo, I hi) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8); }
 inline I LoadW(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
 inline void StoreW(uint16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
 inline I SplatW(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
@@ -163,7 +163,9 @@ inline I MulHiW(I a, I b) { return _mm256_mulhi_epu16(a, b); }
 inline I MulLoW(I a, I b) { return _mm256_mullo_epi16(a, b); }
 inline I AndW(I a, I b) { return _mm256_and_si256(a, b); }
 template <int S>
-inline I ShiftRightW(I a) { return _mm256_srai_epi16(a, S); }
+inline I ShiftRightW(I a) {
+  return _mm256_srai_epi16(a, S);
+}
 
 // The sum of one pair of pixels whose second one starts at the first one's
 // start or a pixel after it: one load of eight floats holds both, and
@@ -190,8 +192,8 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
       for (; x + 1 < count; x += 2) {
         const bool next = first3[x + 1] != first3[x];
         const I order = _mm256_load_si256(reinterpret_cast<const I*>(kOrders[next]));
-        const F acc = AdjacentPair<decltype(fixed_taps)::value>(
-            in + first3[x], order, w4 + WeightIndex(x, taps, 0), taps);
+        const F acc = AdjacentPair<decltype(fixed_taps)::value>(in + first3[x], order,
+                                                                w4 + WeightIndex(x, taps, 0), taps);
         _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
         _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
       }
@@ -266,7 +268,7 @@ inline I AddSatB(I a, I b) { return _mm512_adds_epu8(a, b); }
 inline I SubSatB(I a, I b) { return _mm512_subs_epu8(a, b); }
 
 inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
-  #pragma GCC unroll 4
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
     f[j] = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(sixteen));
@@ -297,7 +299,9 @@ inline I MulHiW(I a, I b) { return _mm512_mulhi_epu16(a, b); }
 inline I MulLoW(I a, I b) { return _mm512_mullo_epi16(a, b); }
 inline I AndW(I a, I b) { return _mm512_and_si512(a, b); }
 template <int S>
-inline I ShiftRightW(I a) { return _mm512_srai_epi16(a, S); }
+inline I ShiftRightW(I a) {
+  return _mm512_srai_epi16(a, S);
+}
 
 // Four pixels at a time, each in a quarter of a vector. When no pixel starts
 // more than one pixel after the one before it, one load of sixteen floats
@@ -348,12 +352,11 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
 #pragma GCC pop_options
 
 const Kernels kSse2{"SSE2",           sse2::VerticalBytes, sse2::Widen,  sse2::Horizontal,
-                   sse2::RoundBytes, sse2::VerticalRound, sse2::Adjust, sse2::BoxRow};
+                    sse2::RoundBytes, sse2::VerticalRound, sse2::Adjust, sse2::BoxRow};
 const Kernels kAvx2{"AVX2",           avx2::VerticalBytes, avx2::Widen,  avx2::Horizontal,
-                   avx2::RoundBytes, avx2::VerticalRound, avx2::Adjust, avx2::BoxRow};
-const Kernels kAvx512{"AVX-512",           avx512::VerticalBytes, avx512::Widen,
-                      avx512::Horizontal,  avx512::RoundBytes,    avx512::VerticalRound,
-                      avx512::Adjust,      avx512::BoxRow};
+                    avx2::RoundBytes, avx2::VerticalRound, avx2::Adjust, avx2::BoxRow};
+const Kernels kAvx512{"AVX-512",          avx512::VerticalBytes, avx512::Widen,  avx512::Horizontal,
+                      avx512::RoundBytes, avx512::VerticalRound, avx512::Adjust, avx512::BoxRow};
 
 }  // namespace
 

@@ -36,8 +36,7 @@ struct Kernels {
   const char* name;
 
   // out[i] = w[0] rows[0][i] + w[1] rows[1][i] + ..., summed in that order.
-  void (*VerticalBytes)(const uint8_t* const* rows, const float* w, int taps, float* out,
-                        size_t n);
+  void (*VerticalBytes)(const uint8_t* const* rows, const float* w, int taps, float* out, size_t n);
   // out[i] = in[i].
   void (*Widen)(const uint8_t* in, float* out, size_t n);
   // For each of count pixels x: the three floats at out + 3x are the sum over

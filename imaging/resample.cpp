@@ -190,12 +190,20 @@ float Margin(int x_taps, int y_taps) {
 
 class Resampler {
  public:
-  Resampler(const TBitmap& source, TBitmap& result, double xRatio, double yRatio,
-            double areaRatio, const simd::Kernels& kernels)
-      : k_(kernels), W_(source.Width()), H_(source.Height()), W2_(result.Width()),
-        H2_(result.Height()), xRatio_(xRatio), yRatio_(yRatio), areaRatio_(areaRatio),
-        src_(source.Rows()), dst_(result.Rows()),
-        exact_(src_, W_, H_, xRatio, yRatio, areaRatio), wyd_(MaxTaps(yRatio, H_)),
+  Resampler(const TBitmap& source, TBitmap& result, double xRatio, double yRatio, double areaRatio,
+            const simd::Kernels& kernels)
+      : k_(kernels),
+        W_(source.Width()),
+        H_(source.Height()),
+        W2_(result.Width()),
+        H2_(result.Height()),
+        xRatio_(xRatio),
+        yRatio_(yRatio),
+        areaRatio_(areaRatio),
+        src_(source.Rows()),
+        dst_(result.Rows()),
+        exact_(src_, W_, H_, xRatio, yRatio, areaRatio),
+        wyd_(MaxTaps(yRatio, H_)),
         wyf_(wyd_.size()) {}
 
   void Run() {
@@ -208,8 +216,8 @@ class Resampler {
       }
       return;
     }
-    const int32_t width = static_cast<int32_t>(
-        std::clamp<int64_t>(kStripWeights / MaxTaps(xRatio_, W_), 1, W2_));
+    const int32_t width =
+        static_cast<int32_t>(std::clamp<int64_t>(kStripWeights / MaxTaps(xRatio_, W_), 1, W2_));
     for (int32_t x0 = 0; x0 < W2_; x0 += width) {
       Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0));
       if (H2_ <= H_) {
@@ -252,10 +260,9 @@ class Resampler {
       const Taps t = RowWeights(y);
       for (int32_t k = 0; k < t.count; ++k)
         rows[k] = reinterpret_cast<const uint8_t*>(src_[t.first + k] + s.source0);
-      k_.VerticalBytes(rows.data(), wyf_.data(), t.count, columns.data(),
-                       columns.size() - kPad);
-      k_.Horizontal(columns.data(), s.first3.data(), s.w4, s.taps, s.adjacent,
-                    values.data(), s.count);
+      k_.VerticalBytes(rows.data(), wyf_.data(), t.count, columns.data(), columns.size() - kPad);
+      k_.Horizontal(columns.data(), s.first3.data(), s.w4, s.taps, s.adjacent, values.data(),
+                    s.count);
       Settle(s, y,
              k_.RoundBytes(values.data(), n, Margin(s.most_taps, t.count),
                            reinterpret_cast<uint8_t*>(dst_[y] + s.x0), near_.data()));
@@ -282,8 +289,7 @@ class Resampler {
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
       Settle(s, y,
-             k_.VerticalRound(rows.data(), wyf_.data(), t.count, n,
-                              Margin(s.most_taps, t.count),
+             k_.VerticalRound(rows.data(), wyf_.data(), t.count, n, Margin(s.most_taps, t.count),
                               reinterpret_cast<uint8_t*>(dst_[y] + s.x0), near_.data()));
     }
   }
@@ -301,8 +307,7 @@ class Resampler {
 
 }  // namespace
 
-TBitmap AreaResample(const TBitmap& source, int32_t W2, int32_t H2,
-                     const simd::Kernels& kernels) {
+TBitmap AreaResample(const TBitmap& source, int32_t W2, int32_t H2, const simd::Kernels& kernels) {
   const int32_t W = source.Width(), H = source.Height();
   if (W < 1 || H < 1) throw EAssertionFailed();
   const double areaRatio = FDiv(FDiv(Mul32(W, H), W2), H2);

@@ -34,7 +34,8 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
   if (std::max(w, h) > kMaxPixels)
-    throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) + " ピクセル）。");
+    throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) +
+                          " ピクセル）。");
 }
 
 }  // namespace
@@ -59,8 +60,8 @@ void TForm1::EnterResizeTab() {
   Label5->SetVisible(true);
   Edit1->SetText(IntToStr(Image3->Width()));
   Edit1->SetVisible(true);
-  Edit2->SetText(IntToStr(
-      Round(FDiv(Mul32(StrToInt(Edit1->Text()), Image3->Height()), Image3->Width()))));
+  Edit2->SetText(
+      IntToStr(Round(FDiv(Mul32(StrToInt(Edit1->Text()), Image3->Height()), Image3->Width()))));
   Edit2->SetVisible(true);
 }
 

@@ -60,7 +60,8 @@ void CheckPictureSize(int64_t width, int64_t height) {
 std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) {
   CheckPictureSize(width, height);
   size_t bytes = static_cast<size_t>(width) * 3 * static_cast<size_t>(height);
-  if (bytes == 0) return std::shared_ptr<TPixelStore>(new TPixelStore(width, height, nullptr, false));
+  if (bytes == 0)
+    return std::shared_ptr<TPixelStore>(new TPixelStore(width, height, nullptr, false));
   uint8_t* data = nullptr;
   bool mapped = false;
   if (bytes >= kMappedThreshold) {
@@ -120,8 +121,8 @@ void TBitmap::SetSize(int32_t w, int32_t h) {
   if (w == Width() && h == Height()) return;
   // Shrinking pixels this bitmap owns alone needs no new store: a fresh one
   // costs a page fault per page on first touch.
-  if (store_ && store_.use_count() == 1 && store_->Bytes() > 0 && w > 0 && h > 0 &&
-      w <= Width() && h <= Height()) {
+  if (store_ && store_.use_count() == 1 && store_->Bytes() > 0 && w > 0 && h > 0 && w <= Width() &&
+      h <= Height()) {
     store_->ShrinkInPlace(w, h);
     Changed();
     return;
@@ -311,8 +312,7 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {
     return;
   }
   CopyRect(TRect{x, y, x + graphic.Width(), y + graphic.Height()},
-           const_cast<TBitmap&>(graphic).Canvas(),
-           TRect{0, 0, graphic.Width(), graphic.Height()});
+           const_cast<TBitmap&>(graphic).Canvas(), TRect{0, 0, graphic.Width(), graphic.Height()});
 }
 
 }  // namespace lumikado

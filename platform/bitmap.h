@@ -133,9 +133,7 @@ class TBitmap {
   void SetHandle(HBITMAP store);  // takes the store over, no copy
   HBITMAP ReleaseHandle();        // detaches the store; the bitmap is left 0 x 0
 
-  bool SharesPixelsWith(const TBitmap& other) const {
-    return store_ && store_ == other.store_;
-  }
+  bool SharesPixelsWith(const TBitmap& other) const { return store_ && store_ == other.store_; }
   bool OwnsPixelsAlone() const { return store_.use_count() == 1; }
 
   // Raised after every change of size or pixel store and after every drawing

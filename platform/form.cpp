@@ -37,8 +37,7 @@ void TApplication::HandleException(const std::exception& e) {
 
 void TApplication::ShowMessage(const std::string& text) { services_->ShowMessage(title_, text); }
 
-int TApplication::MessageBox(const std::string& text, const std::string& caption,
-                             unsigned flags) {
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   return services_->MessageBox(text, caption, flags);
 }
 

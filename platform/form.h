@@ -143,7 +143,9 @@ class TForm {
   void UserResize(int32_t client_width, int32_t client_height);
   void UserKeyDown(uint16_t key, TShiftState shift);
   void UserKeyPress(char16_t key);
-  void UserClose() { Dispatch([this] { Close(); }); }
+  void UserClose() {
+    Dispatch([this] { Close(); });
+  }
   void Dispatch(const std::function<void()>& handler);
 
   // Windows messages the program handles.

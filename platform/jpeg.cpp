@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 // libjpeg's header needs these declared first.
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstddef>
@@ -13,8 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-
-#include <jpeglib.h>
 
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"

@@ -141,9 +141,12 @@ TEST(Clipboard, ALockedClipboardStopsEachOperationWithItsError) {
     const char* button;  // or a Ctrl key
     char key;
   } cases[] = {
-      {"cut button", "SpeedButton9", 0},   {"copy button", "SpeedButton10", 0},
-      {"paste button", "SpeedButton11", 0}, {"Ctrl+X", nullptr, 'x'},
-      {"Ctrl+C", nullptr, 'c'},             {"Ctrl+V", nullptr, 'v'},
+      {"cut button", "SpeedButton9", 0},
+      {"copy button", "SpeedButton10", 0},
+      {"paste button", "SpeedButton11", 0},
+      {"Ctrl+X", nullptr, 'x'},
+      {"Ctrl+C", nullptr, 'c'},
+      {"Ctrl+V", nullptr, 'v'},
   };
   const TBitmap shown = SolidBitmap(50, 40, TTriple{10, 20, 30});
   for (const auto& c : cases) {

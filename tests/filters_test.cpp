@@ -41,15 +41,17 @@ TBitmap PlainConvolution(const TBitmap& src, const TKernel3x3& kernel, int divis
         sum[2] += p.R * k;
       }
     }
-    auto channel = [&](int s) { return static_cast<uint8_t>(std::clamp(s / divisor + bias, 0, 255)); };
+    auto channel = [&](int s) {
+      return static_cast<uint8_t>(std::clamp(s / divisor + bias, 0, 255));
+    };
     return TTriple{channel(sum[0]), channel(sum[1]), channel(sum[2])};
   });
 }
 
 TEST(ClampByte, ClampsToAByte) {
-  const std::pair<int32_t, int> cases[] = {{-2147483647 - 1, 0}, {-1, 0},   {0, 0},   {1, 1},
-                                           {254, 254},           {255, 255}, {256, 255},
-                                           {2147483647, 255}};
+  const std::pair<int32_t, int> cases[] = {
+      {-2147483647 - 1, 0}, {-1, 0},    {0, 0},     {1, 1},
+      {254, 254},           {255, 255}, {256, 255}, {2147483647, 255}};
   for (auto [value, expected] : cases) EXPECT_EQ(ClampByte(value), expected) << value;
 }
 
@@ -70,10 +72,18 @@ TEST(Convolve3x3, WorkedExamples) {
     std::vector<uint8_t> sharpened, blurred;
   };
   const Case cases[] = {
-      {"step edge", 4, 2, {100, 100, 200, 200, 100, 100, 200, 200},
-       {100, 81, 218, 200, 100, 81, 218, 200}, {100, 133, 166, 200, 100, 133, 166, 200}},
-      {"single white pixel", 3, 3, {0, 0, 0, 0, 255, 0, 0, 0, 0},
-       {0, 0, 0, 0, 255, 0, 0, 0, 0}, std::vector<uint8_t>(9, 28)},
+      {"step edge",
+       4,
+       2,
+       {100, 100, 200, 200, 100, 100, 200, 200},
+       {100, 81, 218, 200, 100, 81, 218, 200},
+       {100, 133, 166, 200, 100, 133, 166, 200}},
+      {"single white pixel",
+       3,
+       3,
+       {0, 0, 0, 0, 255, 0, 0, 0, 0},
+       {0, 0, 0, 0, 255, 0, 0, 0, 0},
+       std::vector<uint8_t>(9, 28)},
       {"one row", 2, 1, {10, 30}, {6, 33}, {16, 23}},
       {"flat", 5, 4, std::vector<uint8_t>(20, 77), std::vector<uint8_t>(20, 77),
        std::vector<uint8_t>(20, 77)},
@@ -97,8 +107,8 @@ TEST(Convolve3x3, CornersReplicateTheirNeighbours) {
 TEST(Convolve3x3, FastFiltersEqualTheNineTermSum) {
   std::mt19937 rng(11);
   std::uniform_int_distribution<int> byte(0, 255), weight(-40, 40), divisor(1, 255);
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {1, 9},  {9, 1},   {2, 2},
-                                               {5, 7},  {11, 3}, {40, 3},  {41, 5},
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1},  {1, 9},   {9, 1},  {2, 2},
+                                               {5, 7},  {11, 3},  {40, 3}, {41, 5},
                                                {64, 9}, {97, 13}, {200, 2}};
   for (auto [w, h] : sizes) {
     const TBitmap src = MakeBitmap(w, h, [&](int32_t, int32_t) {
@@ -157,8 +167,8 @@ TEST(FilterButtons, FilterTheViewIntoANewWorkingCopy) {
     const TKernel3x3* kernel;
     uint8_t divisor;
   };
-  for (const Case& c : {Case{"SpeedButton12", &kSharpenKernel, 16},
-                        Case{"SpeedButton13", &kBlurKernel, 9}}) {
+  for (const Case& c :
+       {Case{"SpeedButton12", &kSharpenKernel, 16}, Case{"SpeedButton13", &kBlurKernel, 9}}) {
     SCOPED_TRACE(c.button);
     User user;
     const TBitmap picture = PatternBitmap(120, 90);

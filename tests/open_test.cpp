@@ -1,12 +1,10 @@
 // Opening a JPEG by the dialog and by dropping it, and everything that can
 // go wrong with the file.
-#include <cstddef>
-#include <cstdio>
-
+#include <gtest/gtest.h>
 #include <jpeglib.h>
 
-#include <gtest/gtest.h>
-
+#include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -177,11 +175,11 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
   };
   struct Case {
     std::string path;
-    bool open_error;          // "ファイル ... は開けません。"
+    bool open_error;           // "ファイル ... は開けません。"
     bool dialog_sets_filname;  // the header was accepted
   };
   const Case cases[] = {
-      {missing, true, false}, {folder, true, false}, {png, false, false},
+      {missing, true, false}, {folder, true, false},    {png, false, false},
       {empty, false, true},   {no_tables, false, true},
   };
   for (const Case& c : cases) {
@@ -284,11 +282,13 @@ TEST_F(Open, EndlessProgressiveScansAreStopped) {
   auto bytes = Encode(16, 16, 3, JCS_RGB, samples, true);
   // Repeat the last scan until the file holds far more scans than any photo.
   size_t last_sos = std::string::npos;
-  for (size_t i = FindMarker(bytes, 0xDA); i != std::string::npos; i = FindMarker(bytes, 0xDA, i + 2))
+  for (size_t i = FindMarker(bytes, 0xDA); i != std::string::npos;
+       i = FindMarker(bytes, 0xDA, i + 2))
     last_sos = i;
   size_t eoi = bytes.size() - 2;
   ASSERT_EQ(bytes[eoi + 1], 0xD9);
-  std::vector<uint8_t> scan(bytes.begin() + static_cast<long>(last_sos), bytes.begin() + static_cast<long>(eoi));
+  std::vector<uint8_t> scan(bytes.begin() + static_cast<long>(last_sos),
+                            bytes.begin() + static_cast<long>(eoi));
   std::vector<uint8_t> hostile(bytes.begin(), bytes.begin() + static_cast<long>(eoi));
   for (int i = 0; i < 1100; ++i) hostile.insert(hostile.end(), scan.begin(), scan.end());
   hostile.push_back(0xFF);

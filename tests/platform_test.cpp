@@ -31,7 +31,7 @@ TEST(Bitmap, ResizeKeepsTopLeftAndFillsWithTheBrushColour) {
   ASSERT_EQ(b.Width(), 6);
   ASSERT_EQ(b.Height(), 5);
   EXPECT_EQ(b.Pixel(3, 2), kRed);
-  EXPECT_EQ(b.Pixel(5, 0), kWhite);                   // added while the brush was white
+  EXPECT_EQ(b.Pixel(5, 0), kWhite);                  // added while the brush was white
   EXPECT_EQ(b.Pixel(0, 4), (TTriple{0, 255, 255}));  // yellow
   b.SetSize(2, 1);
   EXPECT_EQ(b.Pixel(1, 0), kRed);
@@ -87,8 +87,8 @@ TEST(Canvas, ClosedPolylinePaintsEveryOutlinePixelOnceAndClips) {
   int painted = 0;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 10; ++x) {
-      bool on_outline = (x >= 2 && x <= 6 && (y == 1 || y == 5)) ||
-                        (y >= 1 && y <= 5 && (x == 2 || x == 6));
+      bool on_outline =
+          (x >= 2 && x <= 6 && (y == 1 || y == 5)) || (y >= 1 && y <= 5 && (x == 2 || x == 6));
       EXPECT_EQ(b.Pixel(x, y) != kWhite, on_outline) << x << "," << y;
       painted += on_outline;
     }
@@ -192,9 +192,9 @@ TEST(Conversions, StrToIntAcceptsIntegersOnly) {
     const char* text;
     int32_t value;
   };
-  for (Case c : {Case{"640", 640}, Case{" -12 ", -12}, Case{"+7", 7}, Case{"$1F", 31},
-                 Case{"0x10", 16}, Case{"2147483647", 2147483647},
-                 Case{"-2147483648", INT32_MIN}}) {
+  for (Case c :
+       {Case{"640", 640}, Case{" -12 ", -12}, Case{"+7", 7}, Case{"$1F", 31}, Case{"0x10", 16},
+        Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}}) {
     EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
   }
   for (const char* bad : {"", " ", "12a", "1.5", "2147483648", "-", "１２", "99999999999"}) {

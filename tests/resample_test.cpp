@@ -1,5 +1,7 @@
 // AreaResample: worked values, errors, and the fast two-pass form against the
 // direct formula, cell by cell, on random pictures.
+#include "imaging/resample.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "imaging/resample.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 #include "tests/support/user.h"
@@ -97,7 +98,9 @@ std::vector<uint8_t> GreyOf(const TBitmap& b) {
 // red top left.
 TBitmap LitCorners() {
   return MakeBitmap(2, 2, [](int32_t x, int32_t y) {
-    auto lit = [&](int32_t px, int32_t py) { return static_cast<uint8_t>(x == px && y == py ? 255 : 0); };
+    auto lit = [&](int32_t px, int32_t py) {
+      return static_cast<uint8_t>(x == px && y == py ? 255 : 0);
+    };
     return TTriple{lit(1, 1), lit(1, 0), lit(0, 0)};
   });
 }
@@ -114,9 +117,19 @@ TEST(AreaResample, WorkedExamples) {
       {"2x1 black and white to 1x1 gives 127, not 128", 2, 1, {0, 255}, 1, 1, {127}},
       {"2x1 to 4x1 interpolates", 2, 1, {0, 255}, 4, 1, {0, 64, 191, 255}},
       {"same size is a 1/8 3/4 1/8 filter", 3, 1, {0, 255, 0}, 3, 1, {32, 191, 32}},
-      {"same size, white centre", 3, 3, {0, 0, 0, 0, 255, 0, 0, 0, 0}, 3, 3,
+      {"same size, white centre",
+       3,
+       3,
+       {0, 0, 0, 0, 255, 0, 0, 0, 0},
+       3,
+       3,
        {4, 24, 4, 24, 143, 24, 4, 24, 4}},
-      {"a flat picture stays flat when reduced", 4, 4, std::vector<uint8_t>(16, 200), 2, 2,
+      {"a flat picture stays flat when reduced",
+       4,
+       4,
+       std::vector<uint8_t>(16, 200),
+       2,
+       2,
        {200, 200, 200, 200}},
   };
   for (const Case& c : cases) {
@@ -137,9 +150,9 @@ TEST(AreaResample, DirectFormulaGivesTheWorkedValuesBeforeRounding) {
   // Each channel lit in one pixel: the trim of the window costs the pixels
   // on the right and at the bottom a millionth of their weight.
   const std::vector<double> corners = DirectValues(LitCorners(), 1, 1);
-  EXPECT_NEAR(corners[0], 63.7498725, 1e-7);  // blue, bottom right
+  EXPECT_NEAR(corners[0], 63.7498725, 1e-7);   // blue, bottom right
   EXPECT_NEAR(corners[1], 63.74993625, 1e-7);  // green, top right
-  EXPECT_NEAR(corners[2], 63.75, 1e-7);  // red, top left
+  EXPECT_NEAR(corners[2], 63.75, 1e-7);        // red, top left
   const TBitmap one = SolidBitmap(1, 1, TTriple{10, 20, 30});
   const std::vector<double> spread = DirectValues(one, 2, 2);
   EXPECT_NEAR(spread[0], 9.99996, 1e-5);
@@ -222,10 +235,14 @@ TBitmap RandomPicture(std::mt19937& rng, int32_t w, int32_t h, int kind) {
   return MakeBitmap(w, h, [&](int32_t, int32_t) {
     auto value = [&]() -> uint8_t {
       switch (kind) {
-        case 0: return static_cast<uint8_t>(byte(rng));
-        case 1: return percent(rng) < 10 ? static_cast<uint8_t>(byte(rng)) : 0;
-        case 2: return percent(rng) < 50 ? 255 : 0;
-        default: return static_cast<uint8_t>(level(rng) * 12);
+        case 0:
+          return static_cast<uint8_t>(byte(rng));
+        case 1:
+          return percent(rng) < 10 ? static_cast<uint8_t>(byte(rng)) : 0;
+        case 2:
+          return percent(rng) < 50 ? 255 : 0;
+        default:
+          return static_cast<uint8_t>(level(rng) * 12);
       }
     };
     uint8_t b = value(), g = value(), r = value();
@@ -268,10 +285,10 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
     int32_t w, h, w2, h2;
   };
   const Case cases[] = {
-      {120, 80, 30, 20},   {120, 80, 90, 60},  {80, 54, 120, 80}, {64, 64, 64, 64},
-      {99, 67, 33, 67},    {33, 67, 99, 134},  {150, 7, 11, 19},  {1, 1, 40, 33},
-      {1, 40, 3, 7},       {200, 1, 7, 1},     {37, 41, 36, 40},  {37, 41, 38, 42},
-      {300, 200, 1, 1},    {300, 200, 2, 200}, {17, 13, 170, 130},
+      {120, 80, 30, 20}, {120, 80, 90, 60},  {80, 54, 120, 80},  {64, 64, 64, 64},
+      {99, 67, 33, 67},  {33, 67, 99, 134},  {150, 7, 11, 19},   {1, 1, 40, 33},
+      {1, 40, 3, 7},     {200, 1, 7, 1},     {37, 41, 36, 40},   {37, 41, 38, 42},
+      {300, 200, 1, 1},  {300, 200, 2, 200}, {17, 13, 170, 130},
   };
   for (const Case& c : cases)
     for (int kind = 0; kind < 4; ++kind)

@@ -1,21 +1,18 @@
 // Saving: the four naming rules, the refusals, what a failed write leaves
 // behind, and the bytes of the written JPEG file.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +46,9 @@ std::pair<int32_t, int32_t> JpegSize(const std::string& path) {
 // setting of the encoder shows in its output.
 TBitmap TexturedBitmap(int32_t w, int32_t h) {
   return MakeBitmap(w, h, [](int32_t x, int32_t y) {
-    auto wave = [](double v) { return static_cast<uint8_t>(std::lround(127.5 + 100 * std::sin(v))); };
+    auto wave = [](double v) {
+      return static_cast<uint8_t>(std::lround(127.5 + 100 * std::sin(v)));
+    };
     return TTriple{wave((x + 2 * y) * 0.21 + 2), wave(x * 0.13 - y * 0.04 + 1),
                    wave(x * 0.05 + y * 0.11)};
   });
@@ -57,7 +56,9 @@ TBitmap TexturedBitmap(int32_t w, int32_t h) {
 
 class CurrentDir {
  public:
-  explicit CurrentDir(const std::string& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+  explicit CurrentDir(const std::string& dir) : saved_(fs::current_path()) {
+    fs::current_path(dir);
+  }
   ~CurrentDir() { fs::current_path(saved_); }
 
  private:
@@ -425,10 +426,9 @@ constexpr std::array<int, 64> kLuminance = {
     18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
     49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
 constexpr std::array<int, 64> kChrominance = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
-    24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 constexpr std::array<int, 64> kZigzag = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
@@ -442,9 +442,9 @@ std::vector<int> ScaledForQuality90InMarkerOrder(const std::array<int, 64>& tabl
 }
 
 struct Segments {
-  std::vector<uint8_t> markers;  // in file order, SOI and EOI included
-  std::map<int, std::vector<uint8_t>> first;  // payload of the first segment of each kind
-  std::map<int, std::vector<int>> quant;      // by table number
+  std::vector<uint8_t> markers;                 // in file order, SOI and EOI included
+  std::map<int, std::vector<uint8_t>> first;    // payload of the first segment of each kind
+  std::map<int, std::vector<int>> quant;        // by table number
   std::map<int, std::vector<uint8_t>> huffman;  // by class * 16 + number: 16 counts, then values
   bool restart_in_data = false;
 };
@@ -477,8 +477,9 @@ Segments Parse(const std::vector<uint8_t>& b) {
       for (size_t p = 0; p < seg.size();) {
         size_t count = 0;
         for (size_t k = 1; k <= 16; ++k) count += seg[p + k];
-        s.huffman[seg[p]] = std::vector<uint8_t>(seg.begin() + static_cast<ptrdiff_t>(p + 1),
-                                                 seg.begin() + static_cast<ptrdiff_t>(p + 17 + count));
+        s.huffman[seg[p]] =
+            std::vector<uint8_t>(seg.begin() + static_cast<ptrdiff_t>(p + 1),
+                                 seg.begin() + static_cast<ptrdiff_t>(p + 17 + count));
         p += 17 + count;
       }
     } else if (code == 0xDA) {
@@ -504,7 +505,8 @@ std::map<int, std::vector<uint8_t>> StandardHuffmanTables() {
   jpeg_set_defaults(&c);
   std::map<int, std::vector<uint8_t>> tables;
   for (int n = 0; n < 2; ++n) {
-    for (auto [cls, t] : {std::pair{0, c.dc_huff_tbl_ptrs[n]}, std::pair{1, c.ac_huff_tbl_ptrs[n]}}) {
+    for (auto [cls, t] :
+         {std::pair{0, c.dc_huff_tbl_ptrs[n]}, std::pair{1, c.ac_huff_tbl_ptrs[n]}}) {
       std::vector<uint8_t> v(t->bits + 1, t->bits + 17);
       int count = 0;
       for (int k = 1; k <= 16; ++k) count += t->bits[k];
@@ -575,8 +577,8 @@ TEST_F(Save, WrittenFileIsBaselineJfifAtQuality90) {
   EXPECT_EQ(s.first.at(0xE0),
             (std::vector<uint8_t>{'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}));
   // 8 bits, 131 x 257, Y 2 x 2 with table 0, Cb and Cr 1 x 1 with table 1.
-  EXPECT_EQ(s.first.at(0xC0), (std::vector<uint8_t>{8, 0, 131, 1, 1, 3, 1, 0x22, 0, 2, 0x11, 1, 3,
-                                                    0x11, 1}));
+  EXPECT_EQ(s.first.at(0xC0),
+            (std::vector<uint8_t>{8, 0, 131, 1, 1, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1}));
   // All three components interleaved, full spectrum, no successive approximation.
   EXPECT_EQ(s.first.at(0xDA), (std::vector<uint8_t>{3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0}));
 

@@ -60,8 +60,8 @@ TEST(Tabs, DecisionTable) {
       {"TabSheet7", true, "TabSheet6", "TabSheet7", 7},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.last << (c.picture ? " with" : " without")
-                                      << " a picture, pick " << c.pick);
+    SCOPED_TRACE(::testing::Message()
+                 << c.last << (c.picture ? " with" : " without") << " a picture, pick " << c.pick);
     User user;
     Arrange(user, c.last, c.picture);
     user.AnswerYesNo(false);  // the exit tab asks; stay

@@ -79,7 +79,7 @@ TEST(Window, ComponentTableHasEveryControlWithItsPlaceAndCaption) {
   }
   const char* pages[] = {"TabSheet1", "TabSheet7", "TabSheet2", "TabSheet3",
                          "TabSheet4", "TabSheet5", "TabSheet6"};
-  const char* captions[] = {"ファイル", "　編集　", "トリミング", "サイズ変更",
+  const char* captions[] = {"ファイル", "　編集　",       "トリミング", "サイズ変更",
                             "　調整　", "常に手前に表示", "終了"};
   auto& strip = user.form().PageControl1->Pages;
   ASSERT_EQ(strip.size(), 7u);
@@ -88,9 +88,8 @@ TEST(Window, ComponentTableHasEveryControlWithItsPlaceAndCaption) {
     EXPECT_EQ(strip[i]->Caption(), captions[i]);
   }
   auto& f = user.form();
-  EXPECT_EQ(f.RadioGroup1->Items,
-            (std::vector<std::string>{"名前を付けて保存", "上書き保存", "’k-’を付ける",
-                                      "通し番号を付ける"}));
+  EXPECT_EQ(f.RadioGroup1->Items, (std::vector<std::string>{"名前を付けて保存", "上書き保存",
+                                                            "’k-’を付ける", "通し番号を付ける"}));
   EXPECT_EQ(f.RadioGroup2->Items.size(), 7u);
   EXPECT_EQ(f.RadioGroup2->Items[6], "横１：縦１");
   EXPECT_EQ(f.RadioGroup2->Columns, 4);

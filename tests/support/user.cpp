@@ -1,7 +1,6 @@
 #include "tests/support/user.h"
 
 #include <jpeglib.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +22,7 @@ void HeadlessDesktop::ShowMessage(const std::string& title, const std::string& t
   messages.push_back(ShownMessage{title, text, false, 0});
 }
 
-int HeadlessDesktop::MessageBox(const std::string& text, const std::string& title,
-                                unsigned flags) {
+int HeadlessDesktop::MessageBox(const std::string& text, const std::string& title, unsigned flags) {
   messages.push_back(ShownMessage{title, text, (flags & MB_YESNO) != 0, flags});
   if (yes_no_answers.empty()) return IDYES;
   int answer = yes_no_answers.front();
@@ -304,7 +302,9 @@ std::string User::ActivePage() {
   return page ? page->Name() : std::string();
 }
 
-const TBitmap* User::SlotBitmap(const std::string& image) { return Image(image).Picture().Graphic(); }
+const TBitmap* User::SlotBitmap(const std::string& image) {
+  return Image(image).Picture().Graphic();
+}
 
 bool User::HoldsGraphic(const std::string& image) { return Image(image).HoldsGraphic(); }
 
@@ -343,7 +343,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality) {

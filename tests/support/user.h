@@ -122,7 +122,7 @@ class User {
   // Types characters: each goes through the window's key preview, then to
   // the focused control (an edit field inserts it).
   void Type(const std::u16string& chars);
-  void Type(const std::string& utf8) ;
+  void Type(const std::string& utf8);
   // Replaces the text of an edit field as a user does: focus, select all, type.
   void TypeInto(const std::string& edit, const std::string& text);
   // A key press with modifiers, by virtual-key code ('C', 'V', VK_RETURN...).
