@@ -1,4 +1,5 @@
-// Brightness and contrast: the adjust tab and its two sliders.
+// Brightness and contrast of one slider pair: the per-byte table, the vector
+// form of the same function, and the redraw of the view from the working copy.
 #include "imaging/adjust.h"
 
 #include <algorithm>
@@ -6,16 +7,10 @@
 #include <cstring>
 #include <numeric>
 
-#include "app/form1.h"
-#include "platform/sysutils.h"
 
 namespace lumikado {
 
 namespace {
-
-// The spaces after the words are ideographic spaces.
-const char* const kBrightnessLabel = "明るさ　　";
-const char* const kContrastLabel = "コントラスト　";
 
 struct Contrast {
   int32_t a, q, h;
@@ -90,31 +85,5 @@ void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
   const size_t done = Agrees(kernels, params, table) ? kernels.Adjust(in, out, n, params) : 0;
   for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
 }
-
-void TForm1::EnterAdjustTab() {
-  const TBitmap* shown = Image1->Picture().Graphic();
-  Image3->Picture().Assign(shown);
-  Image3->SetWidth(shown->Width());
-  Image3->SetHeight(shown->Height());
-  Label1->SetCaption(kBrightnessLabel + IntToStr(TrackBar1->Position()));
-  Label2->SetCaption(kContrastLabel + IntToStr(TrackBar2->Position()));
-}
-
-void TForm1::bricon() {
-  const int32_t t = TrackBar1->Position(), c = TrackBar2->Position();
-  Label1->SetCaption(kBrightnessLabel + IntToStr(t));
-  Label2->SetCaption(kContrastLabel + IntToStr(c));
-  // Without a picture, asking the working copy for its bitmap leaves an
-  // empty one in it, and drawing on the view gives it a blank one of its own
-  // size; the second pass of the clear removes both.
-  const TBitmap& work = Image3->Picture().Bitmap();
-  Image1->Canvas();
-  AdjustView(Image1->Picture().Bitmap(), work, t, c);
-  Image1->Refresh();
-}
-
-void TForm1::TrackBar1Change(void* /*Sender*/) { bricon(); }
-
-void TForm1::TrackBar2Change(void* /*Sender*/) { bricon(); }
 
 }  // namespace lumikado

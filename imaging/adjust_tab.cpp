@@ -1,0 +1,40 @@
+// The adjust tab and its two sliders.
+#include "app/form1.h"
+#include "imaging/adjust.h"
+#include "platform/sysutils.h"
+
+namespace lumikado {
+
+namespace {
+// The spaces after the words are ideographic spaces.
+const char* const kBrightnessLabel = "明るさ　　";
+const char* const kContrastLabel = "コントラスト　";
+}  // namespace
+
+void TForm1::EnterAdjustTab() {
+  const TBitmap* shown = Image1->Picture().Graphic();
+  Image3->Picture().Assign(shown);
+  Image3->SetWidth(shown->Width());
+  Image3->SetHeight(shown->Height());
+  Label1->SetCaption(kBrightnessLabel + IntToStr(TrackBar1->Position()));
+  Label2->SetCaption(kContrastLabel + IntToStr(TrackBar2->Position()));
+}
+
+void TForm1::bricon() {
+  const int32_t t = TrackBar1->Position(), c = TrackBar2->Position();
+  Label1->SetCaption(kBrightnessLabel + IntToStr(t));
+  Label2->SetCaption(kContrastLabel + IntToStr(c));
+  // Without a picture, asking the working copy for its bitmap leaves an
+  // empty one in it, and drawing on the view gives it a blank one of its own
+  // size; the second pass of the clear removes both.
+  const TBitmap& work = Image3->Picture().Bitmap();
+  Image1->Canvas();
+  AdjustView(Image1->Picture().Bitmap(), work, t, c);
+  Image1->Refresh();
+}
+
+void TForm1::TrackBar1Change(void* /*Sender*/) { bricon(); }
+
+void TForm1::TrackBar2Change(void* /*Sender*/) { bricon(); }
+
+}  // namespace lumikado
