@@ -76,13 +76,6 @@ std::vector<uint8_t> Rounded(const std::vector<double>& values) {
   return out;
 }
 
-TBitmap Grey(int32_t w, int32_t h, std::vector<uint8_t> values) {
-  return MakeBitmap(w, h, [&](int32_t x, int32_t y) {
-    uint8_t v = values[static_cast<size_t>(y) * w + x];
-    return TTriple{v, v, v};
-  });
-}
-
 std::vector<uint8_t> GreyOf(const TBitmap& b) {
   std::vector<uint8_t> out;
   for (int32_t y = 0; y < b.Height(); ++y)
@@ -134,15 +127,15 @@ TEST(AreaResample, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TBitmap src = Grey(c.w, c.h, c.source);
+    const TBitmap src = GreyBitmap(c.w, c.h, c.source);
     EXPECT_EQ(GreyOf(AreaResample(src, c.w2, c.h2)), c.expected);
-    EXPECT_EQ(Rounded(DirectValues(src, c.w2, c.h2)), Bytes(Grey(c.w2, c.h2, c.expected)));
+    EXPECT_EQ(Rounded(DirectValues(src, c.w2, c.h2)), Bytes(GreyBitmap(c.w2, c.h2, c.expected)));
   }
 }
 
 TEST(AreaResample, DirectFormulaGivesTheWorkedValuesBeforeRounding) {
   // The reference itself, against the values worked out by hand.
-  const TBitmap two = Grey(2, 1, {0, 255});
+  const TBitmap two = GreyBitmap(2, 1, {0, 255});
   EXPECT_NEAR(DirectValues(two, 1, 1)[0], 127.499745, 1e-9);
   const std::vector<double> four = DirectValues(two, 4, 1);
   const double expected[] = {0, 63.7497, 191.2493, 254.9992};
