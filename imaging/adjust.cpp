@@ -7,7 +7,6 @@
 #include <cstring>
 #include <numeric>
 
-
 namespace lumikado {
 
 namespace {

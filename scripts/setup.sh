@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
   xvfb xauth xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
 )
 
 missing=()

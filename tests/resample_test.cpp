@@ -72,6 +72,7 @@ std::vector<double> DirectValues(const TBitmap& src, int32_t W2, int32_t H2) {
 
 std::vector<uint8_t> Rounded(const std::vector<double>& values) {
   std::vector<uint8_t> out;
+  out.reserve(values.size());
   for (double v : values) out.push_back(static_cast<uint8_t>(Round(v)));
   return out;
 }
@@ -172,7 +173,8 @@ TEST(AreaResample, ExtremeMagnificationLosesTheTrimmedWindow) {
 
 TEST(AreaResample, LeavesTheSourceAlone) {
   const TBitmap src = PatternBitmap(40, 30);
-  const TBitmap copy = src;
+  // A second holder of the same pixels: the resampler must not write through it.
+  const TBitmap copy = src;  // NOLINT(performance-unnecessary-copy-initialization)
   const std::vector<uint8_t> before = Bytes(src);
   const TBitmap out = AreaResample(src, 17, 55);
   EXPECT_EQ(out.Width(), 17);
