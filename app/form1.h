@@ -101,6 +101,9 @@ class TForm1 : public TForm {
   void Timer1Timer(void* Sender);
   void SpeedButton14Click(void* Sender);
   void hyouji();
+  // After the window's size changed: the view fitted again, or at actual
+  // size kept so, its pan kept as far as the new area allows.
+  void RefitView();
   void Image1MouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void Image1MouseMove(void* Sender, TShiftState Shift, int32_t X, int32_t Y);
   void Image1MouseUp(void* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
