@@ -175,12 +175,15 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
   };
   struct Case {
     std::string path;
-    bool open_error;           // "ファイル ... は開けません。"
+    std::string open_error;  // the reason in "ファイル ... は開けません。", in Japanese
     bool dialog_sets_filname;  // the header was accepted
   };
   const Case cases[] = {
-      {missing, true, false}, {folder, true, false},    {png, false, false},
-      {empty, false, true},   {no_tables, false, true},
+      {missing, "ファイルまたはフォルダーが見つかりません。", false},
+      {folder, "フォルダーです。", false},
+      {png, "", false},
+      {empty, "", true},
+      {no_tables, "", true},
   };
   for (const Case& c : cases) {
     for (bool by_drop : {false, true}) {
@@ -196,9 +199,8 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
       ASSERT_EQ(user.Messages().size(), 1u);
       const std::string text = user.LastMessage()->text;
       EXPECT_EQ(user.LastMessage()->title, "lumikado");
-      if (c.open_error) {
-        EXPECT_EQ(text.rfind("ファイル " + c.path + " は開けません。 ", 0), 0u) << text;
-        EXPECT_EQ(text.back(), ' ');
+      if (!c.open_error.empty()) {
+        EXPECT_EQ(text, "ファイル " + c.path + " は開けません。 " + c.open_error + " ");
       } else {
         EXPECT_TRUE(is_jpeg_error(text)) << text;
       }

@@ -1,6 +1,12 @@
 // Bitmaps, canvas and conversions: the platform rules the handlers rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <string>
+
 #include "platform/bitmap.h"
 #include "platform/controls.h"
 #include "platform/exceptions.h"
@@ -205,6 +211,27 @@ TEST(Conversions, StrToIntAcceptsIntegersOnly) {
       EXPECT_EQ(e.Message(), std::string("''") + bad + "'' は整数ではありません");
     }
   }
+}
+
+TEST(SystemErrors, AreJapaneseWhateverTheLocaleAndUnknownOnesShowTheirNumber) {
+  const char* saved = std::setlocale(LC_ALL, nullptr);
+  const std::string before = saved ? saved : "C";
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const std::string fallback = SysErrorMessage(99999);
+  EXPECT_NE(fallback.find("99999"), std::string::npos) << fallback;
+  EXPECT_TRUE(
+      std::any_of(fallback.begin(), fallback.end(), [](unsigned char c) { return c >= 0x80; }));
+  for (int err : {ENOENT, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, ENAMETOOLONG, EISDIR, ENOTDIR,
+                  ELOOP, EFBIG, EMFILE, EIO, EINVAL}) {
+    const std::string text = SysErrorMessage(err);
+    SCOPED_TRACE(text);
+    // A text of its own, in Japanese: no English word, no number of the fallback.
+    EXPECT_FALSE(std::any_of(text.begin(), text.end(),
+                             [](unsigned char c) { return std::isalnum(c) != 0; }));
+    EXPECT_TRUE(text.ends_with("。"));
+  }
+  EXPECT_EQ(SysErrorMessage(ENOENT), "ファイルまたはフォルダーが見つかりません。");
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Conversions, RoundGoesHalfToEven) {
