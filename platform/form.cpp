@@ -1,5 +1,6 @@
 #include "platform/form.h"
 
+#include <csignal>
 #include <new>
 
 #include "platform/exceptions.h"
@@ -12,6 +13,9 @@ TApplication* Application = nullptr;
 TApplication::TApplication(TDesktopServices* services, std::string title)
     : services_(services), title_(std::move(title)) {
   Application = this;
+  // A write past the file-size limit then fails with EFBIG, and the save
+  // reports it, instead of the signal ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 TApplication::~TApplication() {

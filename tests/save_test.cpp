@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,25 +67,27 @@ class CurrentDir {
 };
 
 // Makes writes past `bytes` fail with EFBIG, as a full disk makes them fail
-// with ENOSPC: the process's file size limit, with its signal ignored.
+// with ENOSPC: the process's file size limit. The program ignores the signal
+// that the limit raises.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit limit = saved_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
  private:
   rlimit saved_{};
-  sighandler_t old_handler_;
 };
+
+sighandler_t FileSizeSignalAction() {
+  struct sigaction action {};
+  sigaction(SIGXFSZ, nullptr, &action);
+  return action.sa_handler;
+}
 
 class Save : public ::testing::Test {
  protected:
@@ -307,6 +310,26 @@ TEST(SaveRefusal, SaysWhyAndChangesNothing) {
   }
 }
 
+TEST(SaveSignals, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  signal(SIGXFSZ, SIG_DFL);  // as a shell starts the program
+  User user;
+  ASSERT_EQ(FileSizeSignalAction(), SIG_IGN) << "the limit would end the program";
+  const std::string dir = TempDir();
+  user.PutOnClipboard(TexturedBitmap(300, 200));
+  user.CtrlKey('v');
+  user.AnswerSave(dir + "/big.jpg");
+  user.PickItem("RadioGroup1", 0);
+  {
+    FileSizeLimit limit(1000);
+    user.Click("SpeedButton2");
+  }
+  ASSERT_TRUE(user.LastMessage());
+  EXPECT_EQ(user.LastMessage()->text,
+            "ファイル \"" + dir + "/big.jpg\" を作成できません。ファイルが大きすぎます。");
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_TRUE(FileNames(dir).empty());
+}
+
 TEST_F(Save, FullDiskLeavesTheOldFileAsItWas) {
   Open(Path("a.jpg"), TexturedBitmap(200, 150));
   const auto original = ReadBytes(Path("a.jpg"));
@@ -316,6 +339,28 @@ TEST_F(Save, FullDiskLeavesTheOldFileAsItWas) {
     SaveBy(1);
   }
   ExpectCreateError(Path("a.jpg"), EFBIG);
+  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+}
+
+TEST_F(Save, AWriteKilledHalfwayLeavesNoFileBehind) {
+  Open(Path("a.jpg"), TexturedBitmap(200, 150));
+  const auto original = ReadBytes(Path("a.jpg"));
+  const std::vector<uint8_t> bytes(200000, 0x55);
+  // A process that dies in the middle of the write: the file-size limit's
+  // signal ends it as a kill would.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    WriteFileReplacing(Path("a.jpg"), bytes);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"a.jpg"});
   EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
 }
 
@@ -340,7 +385,7 @@ TEST_F(Save, FolderThatMayNotBeWrittenKeepsTheOldFile) {
   EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
 }
 
-TEST_F(Save, MissingFolderOrAFolderOfThatNameFails) {
+TEST_F(Save, MissingFolderAFolderOfThatNameOrANameTooLongFails) {
   fs::create_directory(Path("taken.jpg"));
   const struct {
     std::string typed;
@@ -349,6 +394,7 @@ TEST_F(Save, MissingFolderOrAFolderOfThatNameFails) {
   } cases[] = {
       {Path("missing/x.jpg"), Path("missing/x.jpg"), ENOENT},
       {Path("taken"), Path("taken.jpg"), EISDIR},
+      {Path(std::string(300, 'n')), Path(std::string(300, 'n') + ".jpg"), ENAMETOOLONG},
   };
   Paste(PatternBitmap(40, 30));
   for (const auto& c : cases) {
