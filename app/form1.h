@@ -67,7 +67,7 @@ class TForm1 : public TForm {
   // ---- fields ----
   bool ep = false;
   bool moused = false;
-  std::string filname;  // UTF-8 full path
+  std::string filname;  // full path, byte for byte as the file system spells it
   int32_t x1 = 0;
   int32_t x2 = 0;
   int32_t y1 = 0;

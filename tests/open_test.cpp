@@ -140,13 +140,48 @@ TEST_F(Open, DropOpensOnlyTheFirstFile) {
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 86}));
 }
 
-TEST_F(Open, DroppedPathIsCutAt259Characters) {
+TEST_F(Open, DroppedPathIsTakenWholeAndOverwriteWritesThatFile) {
+  // 334 characters; a picture also sits under its first 259, where a cut
+  // path would lead.
+  const std::string folder = Path(std::string(150, 'd'));
+  fs::create_directory(folder);
+  const std::string whole = folder + "/" + std::string(150, 'n') + ".jpg";
+  const std::string cut = whole.substr(0, 259);
+  ASSERT_GT(whole.size(), 259u);
+  WriteJpeg(whole, PatternBitmap(64, 48));
+  WriteJpeg(cut, PatternBitmap(30, 30));
+  const auto decoy = ReadBytes(cut);
   User user;
-  std::string longname = dir + "/" + std::string(300 - dir.size(), 'n') + ".jpg";
-  user.DropFiles({longname});
-  EXPECT_EQ(user.form().filname, longname.substr(0, 259));
-  ASSERT_TRUE(user.LastMessage());
-  EXPECT_NE(user.LastMessage()->text.find("は開けません"), std::string::npos);
+  user.DropFiles({whole});
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(user.form().filname, whole);
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 64);
+  user.PickItem("RadioGroup1", 1);  // 上書き保存
+  user.Click("SpeedButton2");
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(ReadBytes(cut), decoy);
+  TJPEGImage saved;
+  saved.LoadFromFile(whole);
+  EXPECT_EQ(saved.Width(), 64);
+}
+
+TEST_F(Open, DroppedNamesThatAreNotUtf8KeepTheirBytes) {
+  // Latin-1 names, as old cameras and archives leave them.
+  const std::string name = Path("caf\xe9 \xff\xfe.jpg");
+  WriteJpeg(name, PatternBitmap(40, 20));
+  const std::string missing = Path("n\xe4\xefve.jpg");
+  User user;
+  user.DropFiles({missing});
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.LastMessage()->text,
+            "ファイル " + missing + " は開けません。 ファイルまたはフォルダーが見つかりません。 ");
+  EXPECT_EQ(user.form().filname, missing);
+  user.DropFiles({name});
+  EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.form().filname, name);
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 40);
 }
 
 TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
