@@ -153,6 +153,54 @@ TEST_F(Save, DialogNameGetsJpgUnlessItEndsInLowercaseJpg) {
   }
 }
 
+TEST_F(Save, DialogAsksBeforeReplacingTheFileItWillReallyWrite) {
+  Open(Path("photo.JPG"), PatternBitmap(64, 48));
+  // The name chosen exists, but the file written is photo.JPG.jpg: no question.
+  user.AnswerSave(Path("photo.JPG"));
+  SaveBy(0);
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(64, 48));
+  ExpectCleared();
+
+  // Now it exists: asked about it; No is a cancelled dialog.
+  Paste(PatternBitmap(40, 30));
+  user.AnswerSave(Path("photo.JPG"));
+  user.AnswerYesNo(false);
+  user.Click("SpeedButton2");
+  ASSERT_EQ(user.Messages().size(), 1u);
+  const ShownMessage question = user.Messages()[0];
+  EXPECT_EQ(question.text,
+            "ファイル \"" + Path("photo.JPG.jpg") + "\" は既にあります。\n置き換えますか？");
+  EXPECT_EQ(question.title, "ルミカド");
+  EXPECT_TRUE(question.yes_no);
+  EXPECT_TRUE(question.flags & MB_DEFBUTTON2) << "Enter must not replace the file";
+  EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(64, 48));
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_FALSE(user.form().Timer1->Enabled());
+
+  // Yes replaces it.
+  user.ClearMessages();
+  user.AnswerSave(Path("photo.JPG.jpg"));
+  user.AnswerYesNo(true);
+  user.Click("SpeedButton2");
+  EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(40, 30));
+  ExpectCleared();
+
+  // Overwrite and the "k-" name replace without a question, as ever.
+  Touch(Path("k-photo.JPG"));
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    user.ClearMessages();
+    Paste(PatternBitmap(20, 10));
+    SaveBy(method);
+    EXPECT_TRUE(user.Messages().empty());
+    ExpectCleared();
+  }
+  EXPECT_EQ(JpegSize(Path("photo.JPG")), std::make_pair(20, 10));
+  EXPECT_EQ(JpegSize(Path("k-photo.JPG")), std::make_pair(20, 10));
+}
+
 TEST_F(Save, DialogOffersTheFileLastOpenedEvenAfterSavingElsewhere) {
   Open(Path("a.jpg"), PatternBitmap(64, 48));
   user.CancelSave();
