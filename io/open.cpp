@@ -36,6 +36,7 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   filname = OpenPictureDialog1->FileName;
   jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }
@@ -65,6 +66,7 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
   TBusyCursor busy;
   jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }

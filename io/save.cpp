@@ -95,6 +95,7 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
     TBusyCursor busy;
     TJPEGImage jpeg;
     jpeg.Assign(*shown);
+    jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
     jpeg.SaveToFile(target);
   }
   ClearPictures();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 
 #include "platform/exceptions.h"
@@ -493,6 +494,70 @@ TEST_F(Save, TheAdministratorReplacingSomeoneElsesFileKeepsItsOwnerAndMode) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The marker segments of a JPEG file, its colour profile and its size.
+struct Metadata {
+  std::vector<int> markers;
+  std::vector<uint8_t> icc;
+  int32_t width = 0, height = 0;
+};
+
+Metadata ReadMetadata(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  for (int n = 0; n < 16; ++n) jpeg_save_markers(&d, JPEG_APP0 + n, 0xFFFF);
+  jpeg_save_markers(&d, JPEG_COM, 0xFFFF);
+  jpeg_read_header(&d, TRUE);
+  Metadata m;
+  for (jpeg_saved_marker_ptr s = d.marker_list; s; s = s->next) m.markers.push_back(s->marker);
+  JOCTET* icc = nullptr;
+  unsigned int length = 0;
+  if (jpeg_read_icc_profile(&d, &icc, &length)) {
+    m.icc.assign(icc, icc + length);
+    std::free(icc);
+  }
+  m.width = static_cast<int32_t>(d.image_width);
+  m.height = static_cast<int32_t>(d.image_height);
+  jpeg_destroy_decompress(&d);
+  return m;
+}
+
+TEST_F(Save, TheColourProfileIsKeptAndTheRestOfTheMetadataLeftOut) {
+  // Larger than one segment holds, so it spans two.
+  std::vector<uint8_t> profile(70000);
+  std::mt19937 random(3);
+  for (auto& b : profile) b = static_cast<uint8_t>(random());
+  const std::string comment = "from the camera";
+  WriteJpeg(Path("wide.jpg"), TexturedBitmap(64, 32), 95,
+            {ExifSegment(6), JpegSegment{0xED, {'P', 'h', 'o', 't', 'o', 0}},
+             JpegSegment{JPEG_COM, std::vector<uint8_t>(comment.begin(), comment.end())}},
+            profile);
+  user.AnswerOpen(Path("wide.jpg"));
+  user.Click("SpeedButton1");
+  user.PickTab("TabSheet4");
+  user.Click("SpeedButton12");  // シャープ処理: an edit keeps the profile too
+  user.PickTab("TabSheet1");
+  SaveBy(1);
+  EXPECT_TRUE(user.Messages().empty());
+  const Metadata saved = ReadMetadata(Path("wide.jpg"));
+  EXPECT_EQ(saved.markers, (std::vector<int>{JPEG_APP0, JPEG_APP0 + 2, JPEG_APP0 + 2}));
+  EXPECT_TRUE(saved.icc == profile);
+  // Saved upright, without the orientation: it opens upright again.
+  EXPECT_EQ(std::make_pair(saved.width, saved.height), std::make_pair(32, 64));
+  ExpectCleared();
+
+  // A picture pasted over an opened photo has no profile of its own.
+  user.AnswerOpen(Path("wide.jpg"));
+  user.Click("SpeedButton1");
+  Paste(TexturedBitmap(40, 30));
+  user.AnswerSave(Path("pasted.jpg"));
+  SaveBy(0);
+  EXPECT_EQ(ReadMetadata(Path("pasted.jpg")).markers, std::vector<int>{JPEG_APP0});
 }
 
 TEST_F(Save, SuccessEmptiesTheWorkspaceAndCloseAsksNothing) {
