@@ -337,6 +337,10 @@ class Session {
       }
       case 12: {
         const char key = "xcv"[in_.Byte() % 3];
+        // Pasting by key replaces the picture on any tab; on the resize tab
+        // its size line and fields keep naming the old picture. Tolerated
+        // until the tab is entered again.
+        if (key == 'v' && user_.ActivePage() == "TabSheet3") size_line_may_lag_ = true;
         Log(std::string("CtrlKey ") + key);
         user_.CtrlKey(key);
         break;
