@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -86,11 +87,16 @@ class TForm1 : public TForm {
   // then does not follow).
   bool ep = false;
   bool moused = false;  // the view is being panned with the left button
-  std::string filname;  // the opened file, a UTF-8 full path; the save starts from it
-  int32_t x1 = 0;       // crop frame, left edge, view pixels
-  int32_t x2 = 0;       // crop frame, right edge, view pixels
-  int32_t y1 = 0;       // crop frame, top edge, view pixels
-  int32_t y2 = 0;       // crop frame, bottom edge, view pixels
+  // The opened file, a full path byte for byte as the file system spells it;
+  // the save starts from it.
+  std::string filname;
+  // The colour profile of the file shown, written into the saved file; empty
+  // for a pasted picture and after clearing.
+  std::vector<uint8_t> icc;
+  int32_t x1 = 0;  // crop frame, left edge, view pixels
+  int32_t x2 = 0;  // crop frame, right edge, view pixels
+  int32_t y1 = 0;  // crop frame, top edge, view pixels
+  int32_t y2 = 0;  // crop frame, bottom edge, view pixels
   // What the mouse holds on the overlay: 0 nothing, the corners 1 top-left,
   // 2 top-right, 3 bottom-right, 4 bottom-left, 5 the whole frame (a move).
   int32_t size = 0;
@@ -126,6 +132,9 @@ class TForm1 : public TForm {
   void Timer1Timer(void* Sender);
   void SpeedButton14Click(void* Sender);
   void hyouji();
+  // After the window's size changed: the view fitted again, or at actual
+  // size kept so, its pan kept as far as the new area allows.
+  void RefitView();
   void Image1MouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void Image1MouseMove(void* Sender, TShiftState Shift, int32_t X, int32_t Y);
   void Image1MouseUp(void* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
