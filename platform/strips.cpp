@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#if LUMIKADO_TSAN
+#include <atomic>
+#include <exception>
+#include <thread>
+#include <vector>
+#endif
 
 namespace lumikado {
 
@@ -27,6 +33,35 @@ void ApplyEnvironment() {
   }();
 }
 
+#if LUMIKADO_TSAN
+// Under the thread sanitizer the strips run on plain threads: the system's
+// oneTBB is not built for the sanitizer, so the hand-over of work inside its
+// scheduler is invisible to it and every strip would be reported as a race.
+// Plain threads keep what the sanitizer is here to check, the strips' own
+// reads and writes.
+void RunStrips(int32_t rows, int32_t grain,
+               const std::function<void(int32_t first, int32_t end)>& fn) {
+  const int32_t strips = (rows + grain - 1) / grain;
+  const int threads = std::min<int>(MaxThreads(), strips);
+  std::atomic<int32_t> next{0};
+  std::vector<std::exception_ptr> errors(static_cast<size_t>(threads));
+  auto work = [&](int t) {
+    try {
+      for (int32_t s = next++; s < strips; s = next++)
+        fn(s * grain, std::min(rows, (s + 1) * grain));
+    } catch (...) {
+      errors[static_cast<size_t>(t)] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
+  work(0);
+  for (std::thread& thread : pool) thread.join();
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+}
+#endif
+
 }  // namespace
 
 void ParallelRows(int32_t rows, size_t row_bytes,
@@ -40,8 +75,12 @@ void ParallelRows(int32_t rows, size_t row_bytes,
     fn(0, rows);
     return;
   }
+#if LUMIKADO_TSAN
+  RunStrips(rows, grain, fn);
+#else
   tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, grain),
                     [&](const tbb::blocked_range<int32_t>& r) { fn(r.begin(), r.end()); });
+#endif
 }
 
 int MaxThreads() {

@@ -19,10 +19,13 @@ bash scripts/build.sh -DLUMIKADO_WERROR=ON
 bash scripts/lint.sh build
 
 # The second compiler is the sanitizer build, so CI does not grow by a build.
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+# The compiler is named on the command line: CXX counts only when a
+# build folder is first configured.
+cmake -S . -B build-clang-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DLUMIKADO_SANITIZE=ON -DLUMIKADO_WERROR=ON -DLUMIKADO_BENCH=OFF
-cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
+cmake --build build-clang-asan -j"$jobs"
+(cd build-clang-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIKADO_TSAN=ON \
   -DLUMIKADO_WERROR=ON -DLUMIKADO_SHELL=OFF -DLUMIKADO_BENCH=OFF
