@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -67,7 +68,10 @@ class TForm1 : public TForm {
   // ---- fields ----
   bool ep = false;
   bool moused = false;
-  std::string filname;  // UTF-8 full path
+  std::string filname;  // full path, byte for byte as the file system spells it
+  // The colour profile of the file shown, written into the saved file; empty
+  // for a pasted picture and after clearing.
+  std::vector<uint8_t> icc;
   int32_t x1 = 0;
   int32_t x2 = 0;
   int32_t y1 = 0;
