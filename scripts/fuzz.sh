@@ -10,7 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${FUZZ_SECONDS:-60}
-build=build-fuzz
+# Absolute paths: the window target changes the current folder (the
+# numbered save writes there).
+build=$PWD/build-fuzz
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
@@ -41,6 +43,6 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   echo "== $t for ${seconds}s"
   "$build/fuzz/$t" "$work" "$corpus/$name" -max_total_time="$seconds" -timeout=10 \
-    -max_len="${max_len[$t]}" \
+    -max_len="${max_len[$t]}" -len_control=10 \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$findings/$name-"
 done

@@ -8,6 +8,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libhwy-dev libtbb-dev
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
   xvfb xauth xdotool x11-apps imagemagick
 )
