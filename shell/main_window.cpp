@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/layout.h"
 #include "shell/desktop.h"
 #include "shell/widgets.h"
 
@@ -77,7 +78,9 @@ void SetFontHeight(QWidget* widget, int pixels) {
 
 MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
-  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  // The resize handler's minimum, given to the window manager too so the
+  // handler rarely has to push back.
+  setMinimumSize(layout::kMinClientWidth, layout::kMinClientHeight);
   SetFontHeight(this, form.FontHeight);
   Build();
   resize(form.ClientWidth(), form.ClientHeight());

@@ -17,11 +17,6 @@ namespace lumikado::shell {
 
 class QtDesktop;
 
-// Smallest client area the resize handler allows; the window manager gets it
-// too, so the handler rarely has to push back.
-constexpr int kMinClientWidth = 561;
-constexpr int kMinClientHeight = 110;
-
 class MainWindow : public QWidget {
  public:
   // Builds the widgets of every control of `form` and becomes the window that
