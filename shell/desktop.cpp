@@ -1,5 +1,8 @@
 #include "shell/desktop.h"
 
+#include <langinfo.h>
+#include <strings.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -11,6 +14,8 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QTranslator>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/exceptions.h"
@@ -26,6 +31,18 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 constexpr int kIdOk = 1;
 
 }  // namespace
+
+void UseUtf8Locale() {
+  auto utf8 = [] {
+    const char* codeset = nl_langinfo(CODESET);
+    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+  };
+  if (std::setlocale(LC_ALL, "") && utf8()) return;
+  // Qt sets the locale again from the environment when it starts, so the
+  // environment says it too.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  std::setlocale(LC_ALL, "C.UTF-8");
+}
 
 void PrepareApplication(QApplication& app) {
   // The window speaks Japanese whatever the user's locale, and so do the

@@ -9,6 +9,7 @@
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+  lumikado::shell::UseUtf8Locale();
   QApplication qt(argc, argv);
   lumikado::shell::PrepareApplication(qt);
 

@@ -5,7 +5,12 @@
 # question with Enter (yes).
 #
 #   smoke.sh <program> <folder for the screenshots>
+#
+# The result does not depend on the caller's locale: the tools match the
+# Japanese titles in UTF-8, and the program starts with no locale at all, as
+# in a bare container.
 set -euo pipefail
+export LC_ALL=C.UTF-8
 
 if [ "${1:-}" != --inside ]; then
   for tool in xvfb-run xdotool import convert; do
@@ -47,7 +52,7 @@ pixel() {
 
 convert -size 640x480 gradient:'#ff4000'-'#0040ff' "$out/photo.jpg"
 
-"$program" >"$out/program.log" 2>&1 &
+env -u LC_ALL -u LANG -u LANGUAGE -u LC_CTYPE -u LC_MESSAGES "$program" >"$out/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
