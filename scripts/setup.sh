@@ -8,7 +8,9 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+  libqt6svg6 qt6-wayland
   xvfb xauth xdotool x11-apps imagemagick
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -7,7 +7,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
+#include <QIcon>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -29,6 +32,42 @@ namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr int kIdOk = 1;
+
+// Texts of the file dialog that Qt's Japanese translation lacks.
+class MissingTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const std::pair<const char*, const char*> kTexts[] = {{"Folder", "フォルダ"},
+                                                                 {"File Folder", "フォルダ"},
+                                                                 {"File", "ファイル"},
+                                                                 {"Drive", "ドライブ"}};
+    for (auto [english, japanese] : kTexts)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(japanese);
+    return {};
+  }
+};
+
+// The file list writes sizes and dates in the process's system locale, which
+// is English without LANG; these columns follow the window's Japanese.
+class JapaneseFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files && (index.column() == 1 || index.column() == 3)) {
+      const QModelIndex source = mapToSource(index);
+      const QLocale locale;
+      if (index.column() == 3)
+        return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+      if (!files->isDir(source)) return locale.formattedDataSize(files->size(source));
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
 
 }  // namespace
 
@@ -53,6 +92,9 @@ void PrepareApplication(QApplication& app) {
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
   }
+  QCoreApplication::installTranslator(new MissingTexts(&app));
+  // The program's icon on the window and on every dialog and box.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumikado/lumikado.svg")));
   // The proportional IPA Gothic stands in for the window's design font, a
   // proportional Japanese Gothic; the fixed-pitch one is the fallback.
   QFont font;
@@ -122,6 +164,7 @@ std::optional<std::string> QtDesktop::RunFileDialog(bool save, const std::string
   // files named *.JPG are listed too.
   QFileDialog dialog(window_);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new JapaneseFileList(&dialog));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // A typed name need not exist: opening it then reports the error itself.
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -4,14 +4,26 @@
 #include <gtest/gtest.h>
 #include <langinfo.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeView>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "tests/shell/support.h"
+#include "tests/support/user.h"
 
 namespace lumikado::shell::testing {
 namespace {
@@ -70,6 +82,79 @@ TEST(ShellLocale, TheProgramRunsInUtf8WhateverTheEnvironmentSays) {
     EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt,
               c.lc_all_after ? std::optional<std::string>(c.lc_all_after) : std::nullopt);
   }
+}
+
+// Everything the open dialog says: captions, tips, headers, menu entries and
+// each column of its file list except the names.
+QStringList DialogTexts(QFileDialog* dialog, const QString& dir) {
+  QStringList texts;
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+    texts << w->toolTip() << w->accessibleName();
+  }
+  for (QAction* action : dialog->findChildren<QAction*>()) texts << action->text();
+  auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* files = dialog->findChild<QFileSystemModel*>();
+  if (!view || !files) return {QStringLiteral("no file list")};
+  // Wait until the folder has been read.
+  for (int tries = 0; tries < 300 && files->rowCount(files->index(dir)) < 2; ++tries)
+    QTest::qWait(10);
+  QAbstractItemModel* shown = view->model();
+  for (int c = 0; c < shown->columnCount(); ++c)
+    texts << shown->headerData(c, Qt::Horizontal).toString();
+  for (int r = 0; r < shown->rowCount(view->rootIndex()); ++r)
+    for (int c = 1; c < shown->columnCount(view->rootIndex()); ++c)
+      texts << shown->index(r, c, view->rootIndex()).data().toString();
+  return texts;
+}
+
+// Whatever the process's locale, the dialog speaks Japanese: no English
+// word in it (today "Folder" and English month names), and its window
+// carries the program's icon.
+TEST(ShellDialogs, TheFileDialogIsJapaneseAndCarriesTheIcon) {
+  Shell s;
+  const std::string dir = lumikado::testing::TempDir();
+  std::filesystem::create_directory(dir + "/写真");
+  std::ofstream(dir + "/a.jpg") << "abc";
+  const QString qdir = QString::fromStdString(dir);
+  QStringList texts;
+  bool icon = false;
+  ModalAnswerer answer(QMessageBox::Ok, [&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    icon = !dialog->windowIcon().isNull() &&
+           dialog->windowIcon().cacheKey() == QApplication::windowIcon().cacheKey();
+    dialog->setDirectory(qdir);
+    texts = DialogTexts(dialog, qdir);
+    dialog->reject();
+  });
+  s.desktop.OpenDialog("JPEG イメージファイル (*.jpg)|*.jpg", "");
+  EXPECT_TRUE(icon);
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("フォルダ")));
+  EXPECT_TRUE(texts.contains(QString::fromUtf8("3 バイト")));
+  const QDateTime modified = QFileInfo(qdir + "/a.jpg").lastModified();
+  EXPECT_TRUE(texts.contains(QLocale(QLocale::Japanese).toString(modified, QLocale::ShortFormat)));
+  // Latin words a Japanese dialog keeps: the filter's own text, and paths.
+  const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+  for (const QString& text : texts) {
+    if (text.startsWith(QLatin1Char('/'))) continue;
+    QString rest = text;
+    rest.remove(QStringLiteral("JPEG")).remove(QStringLiteral("jpg"));
+    EXPECT_FALSE(word.match(rest).hasMatch()) << text.toStdString();
+  }
+}
+
+TEST(ShellWindow, TheWindowCarriesTheProgramsIcon) {
+  Shell s;
+  const QImage icon = s.window.windowIcon().pixmap(32, 32).toImage();
+  ASSERT_FALSE(icon.isNull()) << "no icon, or no SVG image plugin";
+  int opaque = 0;
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) == 255;
+  EXPECT_GT(opaque, 32 * 32 / 2);
 }
 
 }  // namespace
