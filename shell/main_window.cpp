@@ -135,7 +135,7 @@ void MainWindow::Build() {
         break;
       }
       case TControlKind::Edit: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new EditView(parent);
         auto* model = static_cast<TEdit*>(control);
         // Files dropped here go to the window, not into the text.
         edit->setAcceptDrops(false);
@@ -155,6 +155,12 @@ void MainWindow::Build() {
           // a field the user has not touched yet.
           if (!edit->hasFocus()) edit->setCursorPosition(0);
         });
+        // Digits from the fixed-pitch cut of the Gothic, half as wide as
+        // they are high, and a little condensed: five fit the design width.
+        QFont font = edit->font();
+        font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+        font.setStretch(90);
+        edit->setFont(font);
         break;
       }
       case TControlKind::RadioGroup: {

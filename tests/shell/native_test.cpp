@@ -10,12 +10,16 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -155,6 +159,75 @@ TEST(ShellWindow, TheWindowCarriesTheProgramsIcon) {
   for (int y = 0; y < icon.height(); ++y)
     for (int x = 0; x < icon.width(); ++x) opaque += qAlpha(icon.pixel(x, y)) == 255;
   EXPECT_GT(opaque, 32 * 32 / 2);
+}
+
+// The leftmost and rightmost column with dark pixels inside a field's frame.
+std::pair<int, int> InkColumns(const QImage& image) {
+  int first = image.width(), last = -1;
+  for (int y = 2; y < image.height() - 2; ++y)
+    for (int x = 1; x < image.width() - 1; ++x)
+      if (qGray(image.pixel(x, y)) < 160) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return {first, last};
+}
+
+// Set by the program or left with the cursor after the last digit, a number
+// of five digits shows in full, clear of the frame (today 6000 showed as
+// "600(" and 12000 as "2000").
+TEST(ShellWindow, FiveDigitsShowInFullInTheSizeFields) {
+  Shell s;
+  s.Event([&] { s.form.PageControl1->SetActivePage(s.form.TabSheet3); });
+  for (const char* name : {"Edit1", "Edit2"}) {
+    auto* edit = s.Widget<QLineEdit>(name);
+    for (const char* text : {"12000", "60000", "65500", "88888", "6000"}) {
+      for (int cursor : {0, static_cast<int>(strlen(text))}) {
+        SCOPED_TRACE(std::string(name) + " " + text + " cursor " + std::to_string(cursor));
+        edit->setText(QString::fromLatin1(text));
+        edit->setCursorPosition(cursor);
+        const auto [first, last] = InkColumns(edit->grab().toImage());
+        const QRect tight = QFontMetrics(edit->font()).tightBoundingRect(text);
+        EXPECT_GE(first, 2);
+        EXPECT_LE(last, edit->width() - 3);
+        EXPECT_GE(last - first + 1, tight.width() - 2) << "digits cut off";
+      }
+    }
+    EXPECT_EQ(edit->font().pixelSize(), 19);
+  }
+}
+
+// The frame of 保存方法 and 縦横比 runs above the items, not through the
+// first row.
+TEST(ShellWindow, RadioItemsLieBelowTheTopOfTheirFrames) {
+  Shell s;
+  s.Event([&] { s.form.PageControl1->SetActivePage(s.form.TabSheet2); });
+  for (const char* name : {"RadioGroup1", "RadioGroup2"}) {
+    SCOPED_TRACE(name);
+    auto* group = s.Widget<QGroupBox>(name);
+    const QImage image = group->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = image.pixel(image.width() - 2, 1);
+    // The top line: the first row that is mostly one colour other than the
+    // background, below the caption.
+    int line = -1;
+    QRgb colour = 0;
+    for (int y = 0; y < image.height() / 2 && line < 0; ++y) {
+      std::map<QRgb, int> count;
+      for (int x = 2; x < image.width() - 2; ++x) ++count[image.pixel(x, y)];
+      for (auto [c, n] : count)
+        if (c != background && n * 10 >= (image.width() - 4) * 7) line = y, colour = c;
+    }
+    ASSERT_GE(line, 0) << "no frame line";
+    // Right of the caption the line is unbroken: nothing is drawn over it.
+    int broken = 0;
+    for (int x = image.width() / 2; x < image.width() - 4; ++x)
+      broken += image.pixel(x, line) != colour;
+    EXPECT_EQ(broken, 0) << "at row " << line;
+    for (auto* item : group->findChildren<QRadioButton*>()) {
+      EXPECT_GT(item->y(), line + 1) << item->objectName().toStdString();
+      EXPECT_LT(item->geometry().bottom(), group->height() - 2);
+    }
+  }
 }
 
 }  // namespace
