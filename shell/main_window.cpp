@@ -279,7 +279,24 @@ void MainWindow::FocusChanged(QWidget* now) {
   // where the focus goes.
   if (mirroring_ || !now || now->window() != this) return;
   TControl* control = ControlOf(now);
-  if (control && control->CanFocus() && form_.ActiveControl() != control) form_.SetFocus(control);
+  TControl* left = form_.ActiveControl();
+  if (!control || !control->CanFocus() || left == control) return;
+  // Pages the focus leaves (Tab or Shift+Tab out of a page) hear their exit
+  // event, as when a pick of another tab takes the focus from them.
+  std::vector<TTabSheet*> exited;
+  for (TControl* c = left ? left->Parent() : nullptr; c; c = c->Parent()) {
+    if (c->Kind() == TControlKind::TabSheet && !control->IsInside(c))
+      exited.push_back(static_cast<TTabSheet*>(c));
+  }
+  if (exited.empty()) {
+    form_.SetFocus(control);
+    return;
+  }
+  form_.Dispatch([this, control, exited] {
+    form_.SetFocus(control);
+    for (TTabSheet* page : exited)
+      if (page->OnExit) page->OnExit(page);
+  });
 }
 
 void MainWindow::MirrorModel() {

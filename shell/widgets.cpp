@@ -312,6 +312,7 @@ RadioGroupView::RadioGroupView(TRadioGroup* group, QWidget* parent)
     auto* item = new QRadioButton(QString::fromStdString(group->Items[i]), this);
     item->setObjectName(objectName() + QLatin1Char('_') + QString::number(i));
     buttons_.addButton(item, static_cast<int>(i));
+    item->installEventFilter(this);
   }
   connect(&buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (!checked || mirroring_) return;
@@ -342,6 +343,22 @@ void RadioGroupView::Mirror() {
     buttons_.setExclusive(true);
   }
   mirroring_ = false;
+}
+
+bool RadioGroupView::eventFilter(QObject* watched, QEvent* event) {
+  auto* item = qobject_cast<QAbstractButton*>(watched);
+  if (event->type() != QEvent::KeyPress || !item) return QGroupBox::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  int step = 0;
+  if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) step = -1;
+  if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) step = 1;
+  if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return QGroupBox::eventFilter(watched, event);
+  const int n = static_cast<int>(buttons_.buttons().size());
+  QAbstractButton* next = buttons_.button(((buttons_.id(item) + step) % n + n) % n);
+  next->setFocus(Qt::OtherFocusReason);
+  next->setChecked(true);
+  return true;
 }
 
 void RadioGroupView::resizeEvent(QResizeEvent* event) {

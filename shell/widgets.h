@@ -116,6 +116,9 @@ class RadioGroupView : public QGroupBox {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // Arrow keys on an item step to the previous or next item in item order,
+  // round the end, and pick it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void LayOutItems();

@@ -230,5 +230,50 @@ TEST(ShellWindow, RadioItemsLieBelowTheTopOfTheirFrames) {
   }
 }
 
+// Tab and Shift+Tab out of the trimming page run its exit event, as a pick of
+// another tab does: the overlay does not stay over the next tab.
+TEST(ShellKeyboard, TabbingOutOfTheTrimmingPageRunsItsExit) {
+  for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    Shell s;
+    s.Drop({PatternJpeg(120, 90)});
+    s.ClickTab("TabSheet2");
+    QTest::mouseClick(s.Widget("RadioGroup2_0"), Qt::LeftButton);
+    ASSERT_TRUE(s.Widget("Image4")->isVisible());
+    ASSERT_EQ(s.form.ActiveControl(), s.form.RadioGroup2);
+    QTest::keyClick(s.window.windowHandle(), key,
+                    key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    EXPECT_FALSE(s.form.ActiveControl()->IsInside(s.form.TabSheet2));
+    EXPECT_FALSE(s.form.Image4->Visible());
+    EXPECT_FALSE(s.Widget("Image4")->isVisible());
+    // Back on the page by keys: nothing runs its entry again.
+    s.ClickTab("TabSheet4");
+    EXPECT_FALSE(s.Widget("Image4")->isVisible());
+  }
+}
+
+// Arrow keys step through a group's items in item order, not by where the
+// columns put them, and round the ends.
+TEST(ShellKeyboard, ArrowKeysStepThroughRadioItemsInItemOrder) {
+  Shell s;
+  s.Drop({PatternJpeg(120, 90)});
+  s.ClickTab("TabSheet2");
+  QTest::mouseClick(s.Widget("RadioGroup2_1"), Qt::LeftButton);
+  ASSERT_EQ(s.form.RadioGroup2->ItemIndex(), 1);
+  struct Step {
+    Qt::Key key;
+    int item;
+  } steps[] = {{Qt::Key_Right, 2}, {Qt::Key_Down, 3}, {Qt::Key_Left, 2}, {Qt::Key_Up, 1},
+               {Qt::Key_Up, 0},    {Qt::Key_Up, 6},   {Qt::Key_Right, 0}};
+  for (const Step& step : steps) {
+    QTest::keyClick(s.window.windowHandle(), step.key);
+    EXPECT_EQ(s.form.RadioGroup2->ItemIndex(), step.item);
+    EXPECT_TRUE(s.Widget(("RadioGroup2_" + std::to_string(step.item)).c_str())->hasFocus());
+  }
+  // Each pick drew the frame of its ratio: 横３：縦２ again.
+  EXPECT_EQ(s.form.wx, 3);
+  EXPECT_EQ(s.form.hy, 2);
+}
+
 }  // namespace
 }  // namespace lumikado::shell::testing
