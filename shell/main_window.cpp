@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 
 #include "shell/desktop.h"
 #include "shell/widgets.h"
@@ -378,6 +379,23 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Handled once the drag is over, so that a message box does not keep the
   // file manager waiting.
+  QMetaObject::invokeMethod(
+      this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
+}
+
+std::vector<std::string> FilesOfArguments(int argc, char** argv) {
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i] || !*argv[i]) continue;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(argv[i], error);
+    paths.push_back(error ? std::string(argv[i]) : full.lexically_normal().string());
+  }
+  return paths;
+}
+
+void MainWindow::OpenFiles(std::vector<std::string> paths) {
+  if (paths.empty()) return;
   QMetaObject::invokeMethod(
       this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
 }

@@ -275,5 +275,60 @@ TEST(ShellKeyboard, ArrowKeysStepThroughRadioItemsInItemOrder) {
   EXPECT_EQ(s.form.hy, 2);
 }
 
+// "Open with": the command line's paths, made full, byte for byte.
+TEST(ShellOpenWith, ArgumentsBecomeFullPaths) {
+  const std::string cwd = std::filesystem::current_path().string();
+  std::string latin1 = "caf\xe9.jpg";  // not UTF-8
+  std::string empty;
+  std::vector<std::string> args = {"lumikado",       "/photos/a.jpg", "b.jpg",
+                                   "./sub/../c.jpg", latin1,          empty};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  EXPECT_EQ(FilesOfArguments(static_cast<int>(argv.size()), argv.data()),
+            (std::vector<std::string>{"/photos/a.jpg", cwd + "/b.jpg", cwd + "/c.jpg",
+                                      cwd + "/" + latin1}));
+  EXPECT_TRUE(FilesOfArguments(1, argv.data()).empty());
+}
+
+// The first file given opens as a drop of it would, with the same checks and
+// the same messages.
+TEST(ShellOpenWith, TheFirstFileOpensAsADropOfItWould) {
+  const std::string photo = PatternJpeg(96, 64, "写真.jpg");
+  {
+    Shell s;
+    s.window.OpenFiles({photo, PatternJpeg(20, 20, "other.jpg")});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(s.form.PictureShown());
+    EXPECT_EQ(s.form.filname, photo);
+    EXPECT_EQ(s.form.Image1->Picture().Graphic()->Width(), 96);
+    // A picture is shown: a second one is refused as a drop would be.
+    ModalAnswerer answer;
+    s.window.OpenFiles({photo});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answer.boxes.size(), 1u);
+    EXPECT_EQ(answer.boxes[0].text, QString::fromUtf8("別の画像が表示されています。"));
+  }
+  const std::string missing = lumikado::testing::TempDir() + "/ない.jpg";
+  std::vector<SeenBox> by_drop, by_argument;
+  {
+    Shell s;
+    ModalAnswerer answer;
+    s.Drop({missing});
+    by_drop = answer.boxes;
+  }
+  {
+    Shell s;
+    ModalAnswerer answer;
+    s.window.OpenFiles({missing});
+    QCoreApplication::processEvents();
+    by_argument = answer.boxes;
+    EXPECT_FALSE(s.form.PictureShown());
+  }
+  ASSERT_EQ(by_drop.size(), 1u);
+  ASSERT_EQ(by_argument.size(), 1u);
+  EXPECT_EQ(by_argument[0].text, by_drop[0].text);
+  EXPECT_EQ(by_argument[0].title, by_drop[0].title);
+}
+
 }  // namespace
 }  // namespace lumikado::shell::testing
