@@ -97,8 +97,9 @@ class TForm1 : public TForm {
   int32_t x2 = 0;  // crop frame, right edge, view pixels
   int32_t y1 = 0;  // crop frame, top edge, view pixels
   int32_t y2 = 0;  // crop frame, bottom edge, view pixels
-  // What the mouse holds on the overlay: 0 nothing, the corners 1 top-left,
-  // 2 top-right, 3 bottom-right, 4 bottom-left, 5 the whole frame (a move).
+  // What the mouse holds on the overlay (trim::DragMode): 0 nothing, the
+  // corners 1 top-left, 2 top-right, 3 bottom-right, 4 bottom-left, 5 the
+  // whole frame (a move).
   int32_t size = 0;
   // The press on the overlay, view pixels: the press point for a corner, its
   // offset from (x1, y1) for a move.
