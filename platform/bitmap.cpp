@@ -12,7 +12,6 @@
 
 #include "platform/exceptions.h"
 #include "platform/strips.h"
-#include "platform/strips.h"
 
 namespace lumikado {
 
