@@ -282,6 +282,15 @@ class Session {
         break;
       }
       case 8: {
+        if (in_.Byte() % 4 == 0) {
+          // Keys as they come, to whichever control has the focus.
+          static const std::u16string kKeys = u"0123456789-\b pilorex";
+          std::u16string keys(static_cast<size_t>(in_.Range(1, 8)), u' ');
+          for (char16_t& k : keys) k = kKeys[in_.Byte() % kKeys.size()];
+          Log("Type \"" + lumikado::Utf16ToUtf8(keys) + "\"");
+          user_.Type(keys);
+          break;
+        }
         const std::string edit = in_.Byte() % 2 ? "Edit1" : "Edit2";
         const std::string text = Number();
         if (!Reach(edit)) return;
