@@ -8,9 +8,11 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libhwy-dev libtbb-dev
-  clang libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+  libqt6svg6 qt6-wayland
   xvfb xauth xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -18,6 +18,11 @@ namespace lumikado::shell {
 
 class MainWindow;
 
+// Makes the C library's character type UTF-8 when the environment gives none
+// (no LANG in a bare container, or a legacy code set): file names, titles and
+// texts are UTF-8 throughout the program. Call before the application object.
+void UseUtf8Locale();
+
 // What the program needs from Qt before its window exists: the Japanese
 // translation of Qt's own texts (standard buttons, file dialogs), the Gothic
 // font, and an image-size limit as large as the program's own.

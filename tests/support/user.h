@@ -107,6 +107,8 @@ class User {
   // Opens a w x h PatternBitmap through the open button, from a JPEG file
   // written once per size.
   void OpenPhoto(int32_t w, int32_t h);
+  // Pastes the picture on the edit tab, then picks the adjust tab.
+  void PasteAndAdjust(const TBitmap& picture);
 
   // ---- acting ----
   // Clicks a speed button by name (nothing happens if it is disabled).
@@ -200,6 +202,8 @@ TBitmap MakeBitmap(int32_t w, int32_t h, F f) {
   return b;
 }
 TBitmap SolidBitmap(int32_t w, int32_t h, TTriple colour);
+// A grey bitmap with the given values, rows top to bottom.
+TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values);
 // A smooth colour pattern that compresses well and shows orientation.
 TBitmap PatternBitmap(int32_t w, int32_t h);
 // The pixels' bytes, rows top to bottom, B G R.
