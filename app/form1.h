@@ -82,6 +82,7 @@ class TForm1 : public TForm {
   int32_t triy = 0;
   double bai = 0;
   std::u16string typed;
+  bool ontop_told = false;  // the user has been told the desktop cannot keep the window on top
 
   // ---- app/ ----
   void FormCreate(void* Sender);

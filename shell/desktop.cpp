@@ -122,7 +122,12 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-QtDesktop::QtDesktop() = default;
+bool PlatformKeepsWindowsOnTop(const QString& platform) {
+  return !platform.startsWith(QLatin1String("wayland"));
+}
+
+QtDesktop::QtDesktop()
+    : keeps_on_top_(PlatformKeepsWindowsOnTop(QGuiApplication::platformName())) {}
 
 QtDesktop::~QtDesktop() = default;
 

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -328,6 +329,28 @@ TEST(ShellOpenWith, TheFirstFileOpensAsADropOfItWould) {
   ASSERT_EQ(by_argument.size(), 1u);
   EXPECT_EQ(by_argument[0].text, by_drop[0].text);
   EXPECT_EQ(by_argument[0].title, by_drop[0].title);
+}
+
+TEST(ShellTopmost, WaylandCannotKeepAWindowOnTop) {
+  for (const char* platform : {"wayland", "wayland-egl", "wayland-xcomposite-glx"})
+    EXPECT_FALSE(PlatformKeepsWindowsOnTop(QString::fromLatin1(platform))) << platform;
+  for (const char* platform : {"xcb", "offscreen"})
+    EXPECT_TRUE(PlatformKeepsWindowsOnTop(QString::fromLatin1(platform))) << platform;
+}
+
+// Where the platform cannot, the tab leaves the window's flags and its
+// caption alone and says so in one box.
+TEST(ShellTopmost, TheTabDoesNotPretend) {
+  Shell s;
+  s.desktop.SetKeepsOnTop(false);
+  ModalAnswerer answer;
+  s.ClickTab("TabSheet5");
+  s.ClickTab("TabSheet5");
+  EXPECT_FALSE(s.window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(s.form.TabSheet5->Caption(), "常に手前に表示");
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_TRUE(answer.boxes[0].text.startsWith(
+      QString::fromUtf8("この環境ではウインドウを常に手前に表示できません。")));
 }
 
 }  // namespace
