@@ -2,6 +2,7 @@
 // dialogs, the clipboard, always-on-top, drops, timers and repaints.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -31,6 +32,11 @@ void PrepareApplication(QApplication& app);
 // Whether windows on this Qt platform can be kept above the others: Wayland
 // gives programs no such request.
 bool PlatformKeepsWindowsOnTop(const QString& platform);
+
+// The window's Gothic at a pixel size. Its family is set outright, so that a
+// font the desktop gives the application later (qt6ct, themes) does not
+// replace it.
+QFont GothicFont(int pixels);
 
 // "desc|pattern|desc|pattern" filters as Qt's name filters, "desc (pattern)".
 QStringList NameFilters(const std::string& filter);

@@ -73,7 +73,8 @@ void SetFontHeight(QWidget* widget, int pixels) {
 MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
   setMinimumSize(kMinClientWidth, kMinClientHeight);
-  SetFontHeight(this, form.FontHeight);
+  // The window's own font: every control inherits its family.
+  setFont(GothicFont(form.FontHeight));
   Build();
   resize(form.ClientWidth(), form.ClientHeight());
   desktop_.Attach(this);
