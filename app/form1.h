@@ -97,8 +97,9 @@ class TForm1 : public TForm {
   int32_t x2 = 0;  // crop frame, right edge, view pixels
   int32_t y1 = 0;  // crop frame, top edge, view pixels
   int32_t y2 = 0;  // crop frame, bottom edge, view pixels
-  // What the mouse holds on the overlay: 0 nothing, the corners 1 top-left,
-  // 2 top-right, 3 bottom-right, 4 bottom-left, 5 the whole frame (a move).
+  // What the mouse holds on the overlay (trim::DragMode): 0 nothing, the
+  // corners 1 top-left, 2 top-right, 3 bottom-right, 4 bottom-left, 5 the
+  // whole frame (a move).
   int32_t size = 0;
   // The press on the overlay, view pixels: the press point for a corner, its
   // offset from (x1, y1) for a move.
@@ -111,8 +112,9 @@ class TForm1 : public TForm {
   // panned, the press point in view pixels instead.
   int32_t trix = 0;
   int32_t triy = 0;
-  double bai = 0;        // full pixels per view pixel, measured on the width
-  std::u16string typed;  // the last keys typed, matched against a hidden word
+  double bai = 0;           // full pixels per view pixel, measured on the width
+  std::u16string typed;     // the last keys typed, matched against a hidden word
+  bool ontop_told = false;  // the user has been told the desktop cannot keep the window on top
 
   // ---- app/ ----
   void FormCreate(void* Sender);

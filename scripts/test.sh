@@ -26,5 +26,5 @@ cmake --build build-asan -j"$jobs"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIKADO_TSAN=ON \
   -DLUMIKADO_WERROR=ON -DLUMIKADO_SHELL=OFF -DLUMIKADO_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target lumikado_tests
+cmake --build build-tsan -j"$jobs" --target lumikado_tests lumikado_threads_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" -L threads --no-tests=ignore)

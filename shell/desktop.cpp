@@ -95,17 +95,21 @@ void PrepareApplication(QApplication& app) {
   QCoreApplication::installTranslator(new MissingTexts(&app));
   // The program's icon on the window and on every dialog and box.
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumikado/lumikado.svg")));
+  QApplication::setFont(GothicFont(12));
+  // Qt refuses pictures over 128 MB by default; the program holds up to
+  // kMaxPixels, which Qt reads at 4 bytes a pixel.
+  QImageReader::setAllocationLimit(static_cast<int>((kMaxPixels * 4 + (1 << 20) - 1) >> 20));
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumikado"));
+}
+
+QFont GothicFont(int pixels) {
   // The proportional IPA Gothic stands in for the window's design font, a
   // proportional Japanese Gothic; the fixed-pitch one is the fallback.
   QFont font;
   font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(12);
-  QApplication::setFont(font);
-  // Qt refuses pictures over 128 MB by default; the program holds up to
-  // kMaxPixels, which Qt reads at 4 bytes a pixel.
-  QImageReader::setAllocationLimit(static_cast<int>((kMaxPixels * 4 + (1 << 20) - 1) >> 20));
-  QGuiApplication::setDesktopFileName(QStringLiteral("lumikado"));
+  font.setPixelSize(pixels);
+  return font;
 }
 
 QStringList NameFilters(const std::string& filter) {
@@ -122,7 +126,12 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-QtDesktop::QtDesktop() = default;
+bool PlatformKeepsWindowsOnTop(const QString& platform) {
+  return !platform.startsWith(QLatin1String("wayland"));
+}
+
+QtDesktop::QtDesktop()
+    : keeps_on_top_(PlatformKeepsWindowsOnTop(QGuiApplication::platformName())) {}
 
 QtDesktop::~QtDesktop() = default;
 

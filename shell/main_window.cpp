@@ -82,7 +82,8 @@ MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(
   // The resize handler's minimum, given to the window manager too so the
   // handler rarely has to push back.
   setMinimumSize(layout::kMinClientWidth, layout::kMinClientHeight);
-  SetFontHeight(this, form.FontHeight);
+  // The window's own font: every control inherits its family.
+  setFont(GothicFont(form.FontHeight));
   Build();
   resize(form.ClientWidth(), form.ClientHeight());
   desktop_.Attach(this);

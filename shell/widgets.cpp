@@ -198,6 +198,15 @@ void PageControlView::resizeEvent(QResizeEvent* event) {
   }
 }
 
+void PageControlView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Tab widths follow the captions' widths in the font.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+    LayOutTabs();
+    update();
+  }
+}
+
 void PageControlView::paintEvent(QPaintEvent* /*event*/) {
   QStylePainter painter(this);
   for (size_t i = 0; i < tabs_.size(); ++i) {
@@ -359,6 +368,11 @@ bool RadioGroupView::eventFilter(QObject* watched, QEvent* event) {
   next->setFocus(Qt::OtherFocusReason);
   next->setChecked(true);
   return true;
+}
+
+void RadioGroupView::changeEvent(QEvent* event) {
+  QGroupBox::changeEvent(event);
+  if (event->type() == QEvent::FontChange) LayOutItems();
 }
 
 void RadioGroupView::resizeEvent(QResizeEvent* event) {

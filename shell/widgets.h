@@ -76,6 +76,7 @@ class PageControlView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   int TabAt(QPoint point) const;
@@ -116,6 +117,7 @@ class RadioGroupView : public QGroupBox {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   // Arrow keys on an item step to the previous or next item in item order,
   // round the end, and pick it.
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
+#include <QWindow>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/widgets.h"
 #include "tests/shell/support.h"
 #include "tests/support/user.h"
 
@@ -328,6 +331,73 @@ TEST(ShellOpenWith, TheFirstFileOpensAsADropOfItWould) {
   ASSERT_EQ(by_argument.size(), 1u);
   EXPECT_EQ(by_argument[0].text, by_drop[0].text);
   EXPECT_EQ(by_argument[0].title, by_drop[0].title);
+}
+
+TEST(ShellTopmost, WaylandCannotKeepAWindowOnTop) {
+  for (const char* platform : {"wayland", "wayland-egl", "wayland-xcomposite-glx"})
+    EXPECT_FALSE(PlatformKeepsWindowsOnTop(QString::fromLatin1(platform))) << platform;
+  for (const char* platform : {"xcb", "offscreen"})
+    EXPECT_TRUE(PlatformKeepsWindowsOnTop(QString::fromLatin1(platform))) << platform;
+}
+
+// Where the platform cannot, the tab leaves the window's flags and its
+// caption alone and says so in one box.
+TEST(ShellTopmost, TheTabDoesNotPretend) {
+  Shell s;
+  s.desktop.SetKeepsOnTop(false);
+  ModalAnswerer answer;
+  s.ClickTab("TabSheet5");
+  s.ClickTab("TabSheet5");
+  EXPECT_FALSE(s.window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(s.form.TabSheet5->Caption(), "常に手前に表示");
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_TRUE(answer.boxes[0].text.startsWith(
+      QString::fromUtf8("この環境ではウインドウを常に手前に表示できません。")));
+}
+
+// Puts the application font back when the test ends.
+struct KeepApplicationFont {
+  QFont saved = QApplication::font();
+  ~KeepApplicationFont() { QApplication::setFont(saved); }
+};
+
+// A desktop that sets an application font after start (qt6ct, themes) does
+// not replace the window's Gothic or its sizes.
+TEST(ShellFonts, TheWindowKeepsItsGothicWhenTheDesktopSetsAFont) {
+  KeepApplicationFont keep;
+  Shell s;
+  std::map<QWidget*, int> sizes;
+  for (QWidget* w : s.window.findChildren<QWidget*>()) sizes[w] = w->font().pixelSize();
+  QFont desktop(QStringLiteral("DejaVu Serif"));
+  desktop.setPointSize(14);
+  QApplication::setFont(desktop);
+  QCoreApplication::processEvents();
+  for (QWidget* w : s.window.findChildren<QWidget*>()) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_TRUE(QFontInfo(w->font()).family().startsWith(QLatin1String("IPA")))
+        << QFontInfo(w->font()).family().toStdString();
+    EXPECT_EQ(w->font().pixelSize(), sizes[w]);
+  }
+}
+
+// When the strip's font does change, its tabs are laid out again for it, so
+// that captions do not run into each other.
+TEST(ShellFonts, TheTabsAreLaidOutAgainForANewFont) {
+  Shell s;
+  auto* strip = s.Widget<PageControlView>("PageControl1");
+  QFont larger = strip->font();
+  larger.setPixelSize(20);
+  strip->setFont(larger);
+  const QFontMetrics metrics(larger);
+  const auto& pages = s.form.PageControl1->Pages;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(pages[i]->Name());
+    const QRect tab = strip->TabRect(static_cast<int>(i));
+    EXPECT_GE(tab.width(), metrics.horizontalAdvance(QString::fromStdString(pages[i]->Caption())));
+    if (i > 0) {
+      EXPECT_GT(tab.left(), strip->TabRect(static_cast<int>(i) - 1).right());
+    }
+  }
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ class HeadlessDesktop : public TDesktopServices {
 
   bool topmost = false;
   int topmost_calls = 0;
+  bool keeps_on_top = true;  // false: a desktop that cannot keep windows on top (Wayland)
   bool accepts_drops = false;
   int repaints = 0;
   int busy_depth = 0;
@@ -78,6 +79,7 @@ class HeadlessDesktop : public TDesktopServices {
   TBitmap ClipboardGetBitmap() override;
   void ClipboardSetBitmap(const TBitmap* bitmap) override;
   void SetTopmost(bool on) override;
+  bool CanKeepOnTop() override { return keeps_on_top; }
   void AcceptDrops(bool on) override { accepts_drops = on; }
   void StartTimer(TTimer* timer) override;
   void StopTimer(TTimer* timer) override;
