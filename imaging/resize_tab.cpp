@@ -2,8 +2,10 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "imaging/linked_size.h"
 #include "imaging/resample.h"
 #include "platform/exceptions.h"
+#include "platform/jpeg.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -21,21 +23,25 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
   f.ep = true;
   try {
     const int32_t n = StrToInt(typed->Text());
-    other->SetText(IntToStr(Round(FDiv(Mul32(n, other_side), this_side))));
+    other->SetText(IntToStr(LinkedSide(n, this_side, other_side)));
   } catch (const Exception&) {
     // Half-typed text or an empty working copy: the other field stays, and
     // the next change event is consumed.
   }
 }
 
-// A size typed into the fields that no picture can have is refused before
-// anything changes. A zero side is left to the resampler, which reports it;
-// the other side must still be one a picture can have.
+// A size typed into the fields that no picture can have, or that could not
+// be saved, is refused before anything changes. A zero side is left to the
+// resampler, which reports it; the other side must still be one a picture
+// can have.
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
   if (std::max(w, h) > kMaxPixels)
     throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) +
                           " ピクセル）。");
+  if (std::max(w, h) > kJpegMaxSide)
+    throw EInvalidGraphic(std::string(kJpegMaxSideText) + IntToStr(w) + " × " + IntToStr(h) +
+                          " ピクセルには変更できません。");
 }
 
 }  // namespace
@@ -60,8 +66,7 @@ void TForm1::EnterResizeTab() {
   Label5->SetVisible(true);
   Edit1->SetText(IntToStr(Image3->Width()));
   Edit1->SetVisible(true);
-  Edit2->SetText(
-      IntToStr(Round(FDiv(Mul32(StrToInt(Edit1->Text()), Image3->Height()), Image3->Width()))));
+  Edit2->SetText(IntToStr(LinkedSide(StrToInt(Edit1->Text()), Image3->Width(), Image3->Height())));
   Edit2->SetVisible(true);
 }
 

@@ -1,5 +1,6 @@
 // Opening a JPEG file by the dialog or by dropping it on the window.
 #include "app/form1.h"
+#include "app/layout.h"
 #include "platform/jpeg.h"
 #include "platform/sysutils.h"
 
@@ -7,12 +8,11 @@ namespace lumikado {
 
 namespace {
 const char* const kAnotherPicture = "別の画像が表示されています。";
-constexpr uint32_t kDropBufferChars = 260;
 }  // namespace
 
 void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
   const int32_t W = bitmap.Width(), H = bitmap.Height();
-  Image1->SetTop(90);
+  Image1->SetTop(layout::kTabBand);
   Image1->SetLeft(0);
   Image1->Picture().Assign(&bitmap);
   FitToWindow(W, H, true);
@@ -37,6 +37,7 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   filname = OpenPictureDialog1->FileName;
   jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }
@@ -55,15 +56,18 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
       TDropFiles* drop;
       ~Finisher() { DragFinish(drop); }
     } finisher{Msg.Drop};
-    std::u16string buffer;
-    if (DragQueryFileW(Msg.Drop, 0, &buffer, kDropBufferChars) > 0) {
-      filname = Utf16ToUtf8(buffer);
+    // The whole path as the file system spells it: a cut or re-encoded name
+    // would open, and later overwrite, a different file.
+    std::string path;
+    if (DragQueryFile(Msg.Drop, 0, &path) > 0) {
+      filname = path;
       jpeg.LoadFromFile(filname);
     }
   }
   TBusyCursor busy;
   jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/layout.h"
 #include "shell/desktop.h"
 #include "shell/widgets.h"
 
@@ -56,8 +57,14 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
 std::vector<std::string> LocalFiles(const QMimeData* data) {
   std::vector<std::string> paths;
   if (!data) return paths;
-  for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  // The path's bytes straight from the URL's percent-encoding: decoding it
+  // to text would replace every byte of a name that is not UTF-8.
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!bytes.isEmpty()) paths.emplace_back(bytes.constData(), static_cast<size_t>(bytes.size()));
+  }
   return paths;
 }
 
@@ -72,7 +79,9 @@ void SetFontHeight(QWidget* widget, int pixels) {
 
 MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
-  setMinimumSize(kMinClientWidth, kMinClientHeight);
+  // The resize handler's minimum, given to the window manager too so the
+  // handler rarely has to push back.
+  setMinimumSize(layout::kMinClientWidth, layout::kMinClientHeight);
   // The window's own font: every control inherits its family.
   setFont(GothicFont(form.FontHeight));
   Build();

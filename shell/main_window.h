@@ -17,11 +17,6 @@ namespace lumikado::shell {
 
 class QtDesktop;
 
-// Smallest client area the resize handler allows; the window manager gets it
-// too, so the handler rarely has to push back.
-constexpr int kMinClientWidth = 561;
-constexpr int kMinClientHeight = 110;
-
 // The program's arguments after Qt has taken its own, as full paths, byte
 // for byte.
 std::vector<std::string> FilesOfArguments(int argc, char** argv);

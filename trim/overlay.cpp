@@ -1,11 +1,13 @@
 // The crop overlay laid over the view, and the frame drawn on it.
 #include "trim/overlay.h"
 
+#include "app/layout.h"
+
 namespace lumikado {
 
 namespace {
 
-constexpr int32_t kTabBand = 90;
+using layout::kTabBand;
 
 // Paints every pixel of the rectangle's outline once, end points included.
 // A rectangle shrunk to one point still paints it, although each segment of
@@ -55,6 +57,9 @@ void TForm1::EnterTrimmingTab() {
   const TBitmap* picture = Image1->Picture().Graphic();
   if (!picture) return;  // the tab dispatch has already sent the strip back
   hyouji();
+  // The overlay goes to the fitted place, so the view must be there too, or
+  // the frame would mark one region and the trim cut another.
+  FitToWindow(picture->Width(), picture->Height(), true);
   Label14->SetCaption(trim::kCropSizeTitle);
   Image4->SetLeft(0);
   Image4->SetTop(kTabBand);

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <utility>
 
 #include "shell/widgets.h"
 #include "tests/support/user.h"
@@ -23,7 +24,12 @@ QImage Shell::Grab() { return window.grab().toImage().convertToFormat(QImage::Fo
 void Shell::Drop(const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
-  for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+  // As a file manager sends them: each byte of the path percent-encoded, so
+  // names that are not UTF-8 arrive as they are.
+  for (const std::string& p : paths) {
+    const QByteArray encoded = QByteArray::fromStdString(p).toPercentEncoding("/");
+    urls << QUrl(QStringLiteral("file://") + QString::fromLatin1(encoded));
+  }
   data.setUrls(urls);
   const QPoint at(window.width() / 2, window.height() / 2);
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -48,7 +54,7 @@ void Shell::ClickTab(const char* page) {
 
 ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton answer,
                              std::function<void(QWidget*)> other) {
-  QObject::connect(&timer_, &QTimer::timeout, [this, answer, other] {
+  QObject::connect(&timer_, &QTimer::timeout, [this, answer, other = std::move(other)] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || modal->property("answered").toBool()) return;
     modal->setProperty("answered", true);
@@ -68,7 +74,7 @@ ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton answer,
 }
 
 std::string PatternJpeg(int w, int h, const std::string& name) {
-  const std::string path = lumikado::testing::TempDir() + "/" + name;
+  std::string path = lumikado::testing::TempDir() + "/" + name;
   lumikado::testing::WriteJpeg(path, lumikado::testing::PatternBitmap(w, h));
   return path;
 }

@@ -109,6 +109,8 @@ class User {
   // Opens a w x h PatternBitmap through the open button, from a JPEG file
   // written once per size.
   void OpenPhoto(int32_t w, int32_t h);
+  // Pastes the picture on the edit tab, then picks the adjust tab.
+  void PasteAndAdjust(const TBitmap& picture);
 
   // ---- acting ----
   // Clicks a speed button by name (nothing happens if it is disabled).
@@ -202,6 +204,8 @@ TBitmap MakeBitmap(int32_t w, int32_t h, F f) {
   return b;
 }
 TBitmap SolidBitmap(int32_t w, int32_t h, TTriple colour);
+// A grey bitmap with the given values, rows top to bottom.
+TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values);
 // A smooth colour pattern that compresses well and shows orientation.
 TBitmap PatternBitmap(int32_t w, int32_t h);
 // The pixels' bytes, rows top to bottom, B G R.
@@ -209,8 +213,19 @@ std::vector<uint8_t> Bytes(const TBitmap& bitmap);
 // A whole file's bytes, and writing them.
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// Writes a baseline JPEG of the bitmap (quality 95) to path.
-void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality = 95);
+// A marker segment of a JPEG file: APPn (0xE0 + n) and its data.
+struct JpegSegment {
+  int marker;
+  std::vector<uint8_t> data;
+};
+// Writes a baseline JPEG of the bitmap (quality 95) to path; the segments
+// follow the JFIF one, then the ICC profile when one is given.
+void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality = 95,
+               const std::vector<JpegSegment>& segments = {},
+               const std::vector<uint8_t>& icc_profile = {});
+// An EXIF APP1 segment whose first directory holds the orientation alone, in
+// Motorola or Intel byte order.
+JpegSegment ExifSegment(int orientation, bool big_endian = true);
 // A fresh folder for the test, removed at the end of the process.
 std::string TempDir();
 
