@@ -306,7 +306,7 @@ TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
   // exactly, which rounds to the even 2; a corner of 5 with 64 at (2, 2)
   // gives just below 1.5.
   auto picture = [](uint8_t corner, uint8_t trimmed) {
-    return Grey(4, 4, {corner, 0, 0, 0, 0, 0, 0, 0, 0, 0, trimmed, 0, 0, 0, 0, 0});
+    return GreyBitmap(4, 4, {corner, 0, 0, 0, 0, 0, 0, 0, 0, 0, trimmed, 0, 0, 0, 0, 0});
   };
   ASSERT_EQ(DirectValues(picture(6, 0), 2, 2)[0], 1.5);
   EXPECT_EQ(GreyOf(AreaResample(picture(6, 0), 2, 2))[0], 2);
