@@ -1,6 +1,7 @@
 // Opening a JPEG file by the dialog or by dropping it on the window.
 #include "app/form1.h"
 #include "platform/jpeg.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -8,6 +9,18 @@ namespace lumikado {
 namespace {
 const char* const kAnotherPicture = "別の画像が表示されています。";
 constexpr uint32_t kDropBufferChars = 260;
+
+// Reads the file and decodes it as long work. `header_read` tells the caller
+// whether the file was read and its header accepted before an error.
+void LoadAndDecode(const std::string& path, TBitmap& bitmap, bool& header_read) {
+  RunLongWork(TLongWorkKind::Open, [&](TProgress& progress) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(path);
+    header_read = true;
+    progress.Poll();
+    jpeg.DecodeTo(bitmap, &progress);
+  });
+}
 }  // namespace
 
 void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
@@ -29,13 +42,22 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
     ShowMessage(kAnotherPicture);
     return;
   }
-  TJPEGImage jpeg;
   TBitmap bitmap;
   if (!OpenPictureDialog1->Execute()) return;
-  TBusyCursor busy;
-  jpeg.LoadFromFile(OpenPictureDialog1->FileName);
-  filname = OpenPictureDialog1->FileName;
-  jpeg.DecodeTo(bitmap);
+  const std::string chosen = OpenPictureDialog1->FileName;
+  bool header_read = false;
+  try {
+    TBusyCursor busy;
+    LoadAndDecode(chosen, bitmap, header_read);
+  } catch (const EAbort&) {
+    throw;  // stopped by the user: as if the dialog had been cancelled
+  } catch (...) {
+    // A file whose header was accepted is remembered even when its data
+    // cannot be decoded.
+    if (header_read) filname = chosen;
+    throw;
+  }
+  filname = chosen;
   ShowOpenedPicture(bitmap);
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
@@ -47,7 +69,6 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
     DragFinish(Msg.Drop);
     return;
   }
-  TJPEGImage jpeg;
   TBitmap bitmap;
   {
     // The drop is finished whatever happens while the file is read.
@@ -56,13 +77,21 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
       ~Finisher() { DragFinish(drop); }
     } finisher{Msg.Drop};
     std::u16string buffer;
-    if (DragQueryFileW(Msg.Drop, 0, &buffer, kDropBufferChars) > 0) {
-      filname = Utf16ToUtf8(buffer);
-      jpeg.LoadFromFile(filname);
+    if (DragQueryFileW(Msg.Drop, 0, &buffer, kDropBufferChars) == 0) {
+      // Nothing to read: decoding no data fails as an empty file does.
+      TJPEGImage().DecodeTo(bitmap);
+    }
+    const std::string before = filname;
+    filname = Utf16ToUtf8(buffer);
+    try {
+      TBusyCursor busy;
+      bool header_read = false;
+      LoadAndDecode(filname, bitmap, header_read);
+    } catch (const EAbort&) {
+      filname = before;  // stopped by the user: nothing changes
+      throw;
     }
   }
-  TBusyCursor busy;
-  jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);

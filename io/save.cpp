@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "platform/jpeg.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -49,6 +50,7 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
     ShowMessage(kNothingToSave);
     return;
   }
+  const std::string filname_before = filname;
   std::string target;
   switch (RadioGroup1->ItemIndex()) {
     case kWithDialog:
@@ -79,11 +81,15 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       ShowMessage(kChooseMethod);
       return;
   }
-  {
+  try {
     TBusyCursor busy;
     TJPEGImage jpeg;
-    jpeg.Assign(*shown);
-    jpeg.SaveToFile(target);
+    jpeg.Assign(*shown);  // on this thread: the work only reads the pixels
+    RunLongWork(TLongWorkKind::Save,
+                [&](TProgress& progress) { jpeg.SaveToFile(target, &progress); });
+  } catch (const EAbort&) {
+    filname = filname_before;  // stopped by the user: as a cancelled dialog
+    throw;
   }
   ClearPictures();
 }

@@ -7,12 +7,22 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/longwork.h"
 
 namespace lumikado {
 
-// Decoding stops with an error after this many scans: real files have about
-// ten, a hostile one can have thousands and keep the decoder busy for minutes.
-constexpr int kMaxJpegScans = 1000;
+// The work budget of a decode, counted in coefficient blocks that the scans
+// of the file visit. A photo's scans visit each block of the picture about
+// five times (a progressive file) or once (a sequential one); a scan script
+// with one scan for every coefficient of every component, the most any
+// encoder writes, about 65 times. A hostile file repeats scans by the
+// thousand, each costing the whole picture.
+constexpr int64_t kScanBlocksPerPictureBlock = 100;
+// However large the picture claims to be, the scans may visit at most this
+// many blocks per byte of the file (and as many as a 1 MiB file may): every
+// real photo stays far below, and a small file stays within a second or two.
+constexpr int64_t kScanBlocksPerFileByte = 64;
+constexpr int64_t kScanBudgetMinFileBytes = int64_t{1} << 20;
 // Files above this size are refused before they are read.
 constexpr int64_t kMaxJpegFileBytes = int64_t{1} << 30;
 // libjpeg's own working memory (progressive coefficients) stays below this.
@@ -25,23 +35,31 @@ class TJPEGImage {
   // An empty file reads without error; decoding it fails.
   void LoadFromFile(const std::string& path);
   void LoadFromMemory(std::vector<uint8_t> bytes);
+  // The name that a refusal of the file shows: the file's full path.
+  const std::string& Name() const { return name_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
 
   // Decodes the whole picture straight into the bitmap's rows, always as
-  // 24-bit colour (grey and CMYK files are converted).
-  void DecodeTo(TBitmap& target) const;
+  // 24-bit colour (grey and CMYK files are converted). A file whose decoding
+  // would cost far more than its picture and its bytes justify is refused
+  // (EJPEG) before the work is done. With a progress, the decode reports how
+  // far it has come and stops with EAbort within a few milliseconds of a
+  // cancel; the target is then left as it was.
+  void DecodeTo(TBitmap& target, TProgress* progress = nullptr) const;
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.
   void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
-  std::vector<uint8_t> SaveToMemory() const;
+  std::vector<uint8_t> SaveToMemory(TProgress* progress = nullptr) const;
   // Encodes into memory first, then writes a temporary file beside the
   // target and renames it over the target, so a failed write never destroys
-  // the file it would replace. Raises EFCreateError on any failure.
-  void SaveToFile(const std::string& path) const;
+  // the file it would replace. Raises EFCreateError on any failure. A cancel
+  // (EAbort) is taken only while encoding, before any file is touched.
+  void SaveToFile(const std::string& path, TProgress* progress = nullptr) const;
 
  private:
   std::vector<uint8_t> data_;
+  std::string name_;
   int32_t width_ = 0, height_ = 0;
   TBitmap bitmap_;
 };
