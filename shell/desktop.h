@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/form.h"
 
@@ -53,6 +55,11 @@ class QtDesktop : public TDesktopServices {
   void Repaint(TControl* control) override;
   void EventDone() override;
   void SetBusy(bool busy) override;
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work) override;
+
+  // Runs an event of the program now, or, while long work runs, once the
+  // handler that started the work has returned.
+  void RunOrHold(std::function<void()> event);
 
  private:
   std::optional<std::string> RunFileDialog(bool save, const std::string& filter,
@@ -62,6 +69,7 @@ class QtDesktop : public TDesktopServices {
   bool accept_drops_ = false;
   bool topmost_ = false;
   std::map<TTimer*, std::unique_ptr<QTimer>> timers_;
+  std::vector<std::function<void()>> held_;
 };
 
 }  // namespace lumikado::shell
