@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/jpeg.h"
 #include "tests/support/user.h"
@@ -314,6 +316,40 @@ TEST_F(LongWork, EveryEncodersScanScriptStillOpens) {
     EXPECT_TRUE(user.Messages().empty()) << user.LastMessage()->text;
     ASSERT_TRUE(user.HoldsGraphic("Image1"));
     EXPECT_EQ(user.SlotBitmap("Image3")->Width(), w);
+  }
+}
+
+// The window's desktop decodes and encodes on a worker and cancels from its
+// own thread.
+TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
+  const std::string path = TempDir() + "/big.jpg";
+  const TBitmap picture = PatternBitmap(1600, 1200);
+  WriteJpeg(path, picture);
+  TJPEGImage jpeg;
+  jpeg.LoadFromFile(path);
+  for (bool encode : {false, true}) {
+    SCOPED_TRACE(encode ? "encode" : "decode");
+    TProgress progress;
+    TBitmap target = SolidBitmap(2, 2, TTriple{1, 2, 3});
+    TJPEGImage out;
+    out.Assign(picture);
+    std::atomic<bool> aborted{false};
+    std::thread worker([&] {
+      try {
+        if (encode) {
+          out.SaveToFile(TempDir() + "/never.jpg", &progress);
+        } else {
+          jpeg.DecodeTo(target, &progress);
+        }
+      } catch (const EAbort&) {
+        aborted = true;
+      }
+    });
+    while (progress.Polls() == 0) std::this_thread::yield();
+    progress.Cancel();
+    worker.join();
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(target.Width(), 2);
   }
 }
 
