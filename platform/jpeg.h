@@ -12,15 +12,16 @@
 namespace lumikado {
 
 // The work budget of a decode, counted in coefficient blocks that the scans
-// of the file visit. A photo's scans visit each block of the picture about
-// five times (a progressive file) or once (a sequential one); a scan script
-// with one scan for every coefficient of every component, the most any
-// encoder writes, about 65 times. A hostile file repeats scans by the
-// thousand, each costing the whole picture.
+// of the file visit. A sequential file's scans visit each block of the
+// picture once, cjpeg -progressive's about five times, and no scan visits
+// more than the whole picture, so any file of at most 100 scans (the most
+// that jpegtran -scans writes) stays within 100 times. A hostile file
+// repeats scans by the thousand, each costing the whole picture.
 constexpr int64_t kScanBlocksPerPictureBlock = 100;
 // However large the picture claims to be, the scans may visit at most this
-// many blocks per byte of the file (and as many as a 1 MiB file may): every
-// real photo stays far below, and a small file stays within a second or two.
+// many blocks per byte of the file (and as many as a 1 MiB file may): a
+// 24 MP photo of 100 scans visits 5 to 11 blocks per byte, and the scans of
+// a file under 1 MiB visit at most 67 million blocks.
 constexpr int64_t kScanBlocksPerFileByte = 64;
 constexpr int64_t kScanBudgetMinFileBytes = int64_t{1} << 20;
 // Files above this size are refused before they are read.
