@@ -231,18 +231,19 @@ BENCHMARK(BM_Save150MP)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// キャンセル pressed 400 ms into opening 150 megapixels.
+// キャンセル pressed as soon as the progress box shows while opening 150
+// megapixels.
 void BM_CancelOpen150MP(benchmark::State& state) {
   const std::string path = Photo150();
   Window win(true);
   QElapsedTimer clock;
   qint64 pressed = 0, idle = 0;
   for (auto _ : state) {
+    pressed = 0;
     QTimer presser;
-    presser.setSingleShot(true);
     QObject::connect(&presser, &QTimer::timeout, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible()) {
+        if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible() && !pressed) {
           pressed = clock.nsecsElapsed();
           box->cancel();
         }
@@ -251,7 +252,7 @@ void BM_CancelOpen150MP(benchmark::State& state) {
     StallProbe probe;
     RunInLoop([&] {
       clock.start();
-      presser.start(400);
+      presser.start(5);
       Drop(win, path);
       idle = clock.nsecsElapsed();
     });

@@ -8,13 +8,11 @@ namespace lumikado {
 
 namespace {
 const char* const kAnotherPicture = "別の画像が表示されています。";
-constexpr uint32_t kDropBufferChars = 260;
 
 // Reads the file and decodes it as long work. `header_read` tells the caller
 // whether the file was read and its header accepted before an error.
-void LoadAndDecode(const std::string& path, TBitmap& bitmap, bool& header_read) {
+void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, bool& header_read) {
   RunLongWork(TLongWorkKind::Open, [&](TProgress& progress) {
-    TJPEGImage jpeg;
     jpeg.LoadFromFile(path);
     header_read = true;
     progress.Poll();
@@ -42,13 +40,14 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
     ShowMessage(kAnotherPicture);
     return;
   }
+  TJPEGImage jpeg;
   TBitmap bitmap;
   if (!OpenPictureDialog1->Execute()) return;
   const std::string chosen = OpenPictureDialog1->FileName;
   bool header_read = false;
   try {
     TBusyCursor busy;
-    LoadAndDecode(chosen, bitmap, header_read);
+    LoadAndDecode(chosen, jpeg, bitmap, header_read);
   } catch (const EAbort&) {
     throw;  // stopped by the user: as if the dialog had been cancelled
   } catch (...) {
@@ -59,6 +58,7 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   }
   filname = chosen;
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }
@@ -69,6 +69,7 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
     DragFinish(Msg.Drop);
     return;
   }
+  TJPEGImage jpeg;
   TBitmap bitmap;
   {
     // The drop is finished whatever happens while the file is read.
@@ -76,23 +77,26 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
       TDropFiles* drop;
       ~Finisher() { DragFinish(drop); }
     } finisher{Msg.Drop};
-    std::u16string buffer;
-    if (DragQueryFileW(Msg.Drop, 0, &buffer, kDropBufferChars) == 0) {
+    // The whole path as the file system spells it: a cut or re-encoded name
+    // would open, and later overwrite, a different file.
+    std::string path;
+    if (DragQueryFile(Msg.Drop, 0, &path) == 0) {
       // Nothing to read: decoding no data fails as an empty file does.
-      TJPEGImage().DecodeTo(bitmap);
+      jpeg.DecodeTo(bitmap);
     }
     const std::string before = filname;
-    filname = Utf16ToUtf8(buffer);
+    filname = path;
     try {
       TBusyCursor busy;
       bool header_read = false;
-      LoadAndDecode(filname, bitmap, header_read);
+      LoadAndDecode(filname, jpeg, bitmap, header_read);
     } catch (const EAbort&) {
       filname = before;  // stopped by the user: nothing changes
       throw;
     }
   }
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }

@@ -14,6 +14,7 @@ namespace {
 const char* const kChooseMethod = "保存方法を選んでください";
 const char* const kNoFileName = "ファイル名がありません。";
 const char* const kNothingToSave = "保存する画像がありません。";
+const char* const kQuestionTitle = "ルミカド";
 const char* const kNoFreeSerial =
     "001.jpg から 1000.jpg までのファイルがすべてあるため、保存できません。";
 
@@ -40,6 +41,16 @@ std::optional<std::string> FirstFreeSerialName() {
   return std::nullopt;
 }
 
+// The dialog leaves the question to us: it cannot know the name that the
+// ".jpg" rule makes. True when the file may be written.
+bool ConfirmReplace(const std::string& target) {
+  if (!FileExists(target)) return true;
+  const std::string question =
+      "ファイル \"" + ExpandFileName(target) + "\" は既にあります。\n置き換えますか？";
+  return Application->MessageBox(question, kQuestionTitle,
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 void TForm1::SpeedButton2Click(void* /*Sender*/) {
@@ -58,6 +69,7 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       if (!SavePictureDialog1->Execute()) return;
       target = SavePictureDialog1->FileName;
       if (!target.ends_with(".jpg")) target += ".jpg";
+      if (!ConfirmReplace(target)) return;  // No: as if the dialog was cancelled
       break;
     case kOverwrite:
     case kPrefix:
@@ -84,7 +96,8 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
   try {
     TBusyCursor busy;
     TJPEGImage jpeg;
-    jpeg.Assign(*shown);  // on this thread: the work only reads the pixels
+    jpeg.Assign(*shown);      // on this thread: the work only reads the pixels
+    jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
     RunLongWork(TLongWorkKind::Save,
                 [&](TProgress& progress) { jpeg.SaveToFile(target, &progress); });
   } catch (const EAbort&) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -38,16 +39,25 @@ class TJPEGImage {
   void LoadFromMemory(std::vector<uint8_t> bytes);
   // The name that a refusal of the file shows: the file's full path.
   const std::string& Name() const { return name_; }
+  // The size of the picture upright, as DecodeTo gives it.
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  // The EXIF orientation of the file (1 to 8; 1 without one).
+  int Orientation() const { return orientation_; }
 
   // Decodes the whole picture straight into the bitmap's rows, always as
-  // 24-bit colour (grey and CMYK files are converted). A file whose decoding
-  // would cost far more than its picture and its bytes justify is refused
-  // (EJPEG) before the work is done. With a progress, the decode reports how
-  // far it has come and stops with EAbort within a few milliseconds of a
-  // cancel; the target is then left as it was.
+  // 24-bit colour (grey and CMYK files are converted), and turns it upright
+  // by the file's EXIF orientation. A file whose decoding would cost far more
+  // than its picture and its bytes justify is refused (EJPEG) before the work
+  // is done. With a progress, the decode reports how far it has come and
+  // stops with EAbort within a few milliseconds of a cancel; the target is
+  // then left as it was.
   void DecodeTo(TBitmap& target, TProgress* progress = nullptr) const;
+
+  // The ICC colour profile: read from the file, written into the encoded
+  // one; empty when there is none. No other metadata is kept or written.
+  const std::vector<uint8_t>& IccProfile() const { return icc_; }
+  void SetIccProfile(std::vector<uint8_t> profile) { icc_ = std::move(profile); }
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.
   void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
@@ -62,6 +72,8 @@ class TJPEGImage {
   std::vector<uint8_t> data_;
   std::string name_;
   int32_t width_ = 0, height_ = 0;
+  int orientation_ = 1;
+  std::vector<uint8_t> icc_;
   TBitmap bitmap_;
 };
 

@@ -225,7 +225,7 @@ TEST_F(LongWork, CancelledSaveLeavesTheOldFileAndNoOther) {
       user.Click("SpeedButton1");
       user.Slide("TrackBar1", 10);  // the view differs from the file
       user.PickItem("RadioGroup1", method);
-      if (method == 0) user.AnswerSave(photo);
+      if (method == 0) user.AnswerSave(Path("b.jpg"));  // a new name: no question
       if (method == 3) fs::current_path(dir);
       const Seen before = Look(user);
       const auto files_before = Files();
