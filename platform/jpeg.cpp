@@ -23,6 +23,8 @@
 
 namespace lumikado {
 
+static_assert(kJpegMaxSide == JPEG_MAX_DIMENSION);
+
 namespace {
 
 struct ErrorManager {
