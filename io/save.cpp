@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "platform/jpeg.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -68,6 +69,7 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
                 "「サイズ変更」で小さくしてから保存してください。");
     return;
   }
+  const std::string filname_before = filname;
   std::string target;
   switch (RadioGroup1->ItemIndex()) {
     case kWithDialog:
@@ -99,12 +101,16 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       ShowMessage(kChooseMethod);
       return;
   }
-  {
+  try {
     TBusyCursor busy;
     TJPEGImage jpeg;
-    jpeg.Assign(*shown);
+    jpeg.Assign(*shown);      // on this thread: the work only reads the pixels
     jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
-    jpeg.SaveToFile(target);
+    RunLongWork(TLongWorkKind::Save,
+                [&](TProgress& progress) { jpeg.SaveToFile(target, &progress); });
+  } catch (const EAbort&) {
+    filname = filname_before;  // stopped by the user: as a cancelled dialog
+    throw;
   }
   ClearPictures();
 }

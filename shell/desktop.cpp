@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "platform/exceptions.h"
+#include "shell/longwork.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
 
@@ -32,6 +33,9 @@ namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr int kIdOk = 1;
+
+// Pasted pictures up to this size decode in a blink, without a progress box.
+constexpr qsizetype kPasteInlineBytes = 4 << 20;
 
 // Texts of the file dialog that Qt's Japanese translation lacks.
 class MissingTexts : public QTranslator {
@@ -203,12 +207,44 @@ std::optional<std::string> QtDesktop::SaveDialog(const std::string& filter,
   return RunFileDialog(true, filter, file_name);
 }
 
+void QtDesktop::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
+  RunWithProgressBox(window_, Application ? Application->Title() : std::string(),
+                     LongWorkText(kind), work);
+}
+
+void QtDesktop::RunOrHold(std::function<void()> event) {
+  if (Application && Application->InLongWork()) {
+    held_.push_back(std::move(event));
+  } else {
+    event();
+  }
+}
+
 bool QtDesktop::ClipboardHasBitmap() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   return data && data->hasImage();
 }
 
 TBitmap QtDesktop::ClipboardGetBitmap() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  // This program's own copy: the bitmap itself, no conversion.
+  if (auto* ours = dynamic_cast<const PictureMimeData*>(data)) return ours->Picture().Bitmap();
+  // Another program's picture: its bytes arrive here; decoding a large one
+  // is long work.
+  for (const char* format : {"image/png", "image/bmp", "image/jpeg"}) {
+    if (!data || !data->hasFormat(QLatin1String(format))) continue;
+    const QByteArray bytes = data->data(QLatin1String(format));
+    if (bytes.isEmpty()) continue;
+    TBitmap pasted;
+    auto decode = [&](TProgress& progress) { pasted = DecodePicture(bytes, progress); };
+    if (bytes.size() < kPasteInlineBytes) {
+      TProgress progress;
+      decode(progress);
+    } else {
+      lumikado::RunLongWork(TLongWorkKind::Paste, decode);
+    }
+    return pasted;
+  }
   const QImage image = QGuiApplication::clipboard()->image();
   if (image.isNull()) throw Exception("クリップボードの画像を読み取れません。");
   return BitmapFromImage(image);
@@ -220,9 +256,10 @@ void QtDesktop::ClipboardSetBitmap(const TBitmap* bitmap) {
     clipboard->clear();
     return;
   }
-  // A copy of its own: the bitmap may change while the clipboard holds it.
-  // Qt offers it to other programs as PNG and in its other image formats.
-  clipboard->setImage(WrapBitmap(*bitmap).copy());
+  // The copy shares the slot's pixels, which the program never writes while
+  // shared. Encoding the PNG for other programs starts now, on a worker; the
+  // clipboard's previous picture, and its encoding, go.
+  clipboard->setMimeData(new PictureMimeData(std::make_shared<ClipboardPicture>(*bitmap)));
 }
 
 void QtDesktop::SetTopmost(bool on) {
@@ -240,8 +277,12 @@ void QtDesktop::StartTimer(TTimer* timer) {
   if (!qtimer) {
     qtimer = std::make_unique<QTimer>();
     // Periodic until the program disables it.
-    QObject::connect(qtimer.get(), &QTimer::timeout,
-                     [timer] { timer->Form()->Dispatch([timer] { timer->Fire(); }); });
+    QObject::connect(qtimer.get(), &QTimer::timeout, [this, timer] {
+      RunOrHold([timer] {
+        // A held tick of a timer that has been stopped meanwhile is dropped.
+        if (timer->Enabled()) timer->Form()->Dispatch([timer] { timer->Fire(); });
+      });
+    });
   }
   // An interval of 0 never fires.
   if (timer->Interval > 0) qtimer->start(timer->Interval);
@@ -258,6 +299,17 @@ void QtDesktop::Repaint(TControl* control) {
 
 void QtDesktop::EventDone() {
   if (window_) window_->MirrorModel();
+  if (!held_.empty()) {
+    // The handler that ran long work has returned: the events that came
+    // meanwhile run now, in their order, each as an event of its own.
+    QMetaObject::invokeMethod(
+        qApp,
+        [held = std::move(held_)] {
+          for (const auto& event : held) event();
+        },
+        Qt::QueuedConnection);
+    held_.clear();
+  }
 }
 
 void QtDesktop::SetBusy(bool busy) {

@@ -5,10 +5,12 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/form.h"
 
@@ -71,6 +73,11 @@ class QtDesktop : public TDesktopServices {
   void Repaint(TControl* control) override;
   void EventDone() override;
   void SetBusy(bool busy) override;
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work) override;
+
+  // Runs an event of the program now, or, while long work runs, once the
+  // handler that started the work has returned.
+  void RunOrHold(std::function<void()> event);
 
  private:
   std::optional<std::string> RunFileDialog(bool save, const std::string& filter,
@@ -81,6 +88,7 @@ class QtDesktop : public TDesktopServices {
   bool topmost_ = false;
   bool keeps_on_top_ = true;
   std::map<TTimer*, std::unique_ptr<QTimer>> timers_;
+  std::vector<std::function<void()>> held_;
 };
 
 }  // namespace lumikado::shell

@@ -366,8 +366,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
-    form_.UserResize(width(), height());
+  desktop_.RunOrHold([this] {
+    if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
+      form_.UserResize(width(), height());
+  });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -390,7 +392,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // Handled once the drag is over, so that a message box does not keep the
   // file manager waiting.
   QMetaObject::invokeMethod(
-      this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
+      this,
+      [this, paths = std::move(paths)] {
+        desktop_.RunOrHold([this, paths] { DeliverDrop(paths); });
+      },
+      Qt::QueuedConnection);
 }
 
 std::vector<std::string> FilesOfArguments(int argc, char** argv) {

@@ -85,6 +85,14 @@ class HeadlessDesktop : public TDesktopServices {
   void StopTimer(TTimer* timer) override;
   void Repaint(TControl*) override { ++repaints; }
   void SetBusy(bool busy) override { busy_depth += busy ? 1 : -1; }
+
+  // Long work runs inline. A scripted キャンセル is pressed at the given
+  // poll of the next long work; the count of polls of the last work and the
+  // kinds of every work run are kept.
+  std::optional<int64_t> cancel_at_poll;
+  int64_t last_work_polls = 0;
+  std::vector<TLongWorkKind> long_works;
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work) override;
 };
 
 class User {
@@ -158,6 +166,11 @@ class User {
   void ClearClipboard();
   std::optional<TBitmap> ClipboardBitmap() const;
   void LockClipboard(bool locked);
+
+  // ---- long work ----
+  // The next long work (an open, a save, a paste) is stopped as if the user
+  // pressed キャンセル when it has polled `polls` times (1: at once).
+  void CancelWorkAtPoll(int64_t polls);
 
   // ---- reading what a user sees ----
   TControl& Control(const std::string& name);
