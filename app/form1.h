@@ -112,8 +112,9 @@ class TForm1 : public TForm {
   // panned, the press point in view pixels instead.
   int32_t trix = 0;
   int32_t triy = 0;
-  double bai = 0;        // full pixels per view pixel, measured on the width
-  std::u16string typed;  // the last keys typed, matched against a hidden word
+  double bai = 0;           // full pixels per view pixel, measured on the width
+  std::u16string typed;     // the last keys typed, matched against a hidden word
+  bool ontop_told = false;  // the user has been told the desktop cannot keep the window on top
 
   // ---- app/ ----
   void FormCreate(void* Sender);

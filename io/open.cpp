@@ -2,12 +2,24 @@
 #include "app/form1.h"
 #include "app/layout.h"
 #include "platform/jpeg.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
 
 namespace {
 const char* const kAnotherPicture = "別の画像が表示されています。";
+
+// Reads the file and decodes it as long work. `header_read` tells the caller
+// whether the file was read and its header accepted before an error.
+void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, bool& header_read) {
+  RunLongWork(TLongWorkKind::Open, [&](TProgress& progress) {
+    jpeg.LoadFromFile(path);
+    header_read = true;
+    progress.Poll();
+    jpeg.DecodeTo(bitmap, &progress);
+  });
+}
 }  // namespace
 
 void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
@@ -32,10 +44,20 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   TJPEGImage jpeg;
   TBitmap bitmap;
   if (!OpenPictureDialog1->Execute()) return;
-  TBusyCursor busy;
-  jpeg.LoadFromFile(OpenPictureDialog1->FileName);
-  filname = OpenPictureDialog1->FileName;
-  jpeg.DecodeTo(bitmap);
+  const std::string chosen = OpenPictureDialog1->FileName;
+  bool header_read = false;
+  try {
+    TBusyCursor busy;
+    LoadAndDecode(chosen, jpeg, bitmap, header_read);
+  } catch (const EAbort&) {
+    throw;  // stopped by the user: as if the dialog had been cancelled
+  } catch (...) {
+    // A file whose header was accepted is remembered even when its data
+    // cannot be decoded.
+    if (header_read) filname = chosen;
+    throw;
+  }
+  filname = chosen;
   ShowOpenedPicture(bitmap);
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
@@ -59,13 +81,21 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
     // The whole path as the file system spells it: a cut or re-encoded name
     // would open, and later overwrite, a different file.
     std::string path;
-    if (DragQueryFile(Msg.Drop, 0, &path) > 0) {
-      filname = path;
-      jpeg.LoadFromFile(filname);
+    if (DragQueryFile(Msg.Drop, 0, &path) == 0) {
+      // Nothing to read: decoding no data fails as an empty file does.
+      jpeg.DecodeTo(bitmap);
+    }
+    const std::string before = filname;
+    filname = path;
+    try {
+      TBusyCursor busy;
+      bool header_read = false;
+      LoadAndDecode(filname, jpeg, bitmap, header_read);
+    } catch (const EAbort&) {
+      filname = before;  // stopped by the user: nothing changes
+      throw;
     }
   }
-  TBusyCursor busy;
-  jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);

@@ -4,6 +4,7 @@
 
 #include "app/form1.h"
 #include "platform/jpeg.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -60,6 +61,15 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
     ShowMessage(kNothingToSave);
     return;
   }
+  // A pasted picture can be larger than any JPEG file; say so before asking
+  // for a name.
+  if (shown->Width() > kJpegMaxSide || shown->Height() > kJpegMaxSide) {
+    ShowMessage("この画像（" + IntToStr(shown->Width()) + " × " + IntToStr(shown->Height()) +
+                " ピクセル）は JPEG で保存できません。" + kJpegMaxSideText +
+                "「サイズ変更」で小さくしてから保存してください。");
+    return;
+  }
+  const std::string filname_before = filname;
   std::string target;
   switch (RadioGroup1->ItemIndex()) {
     case kWithDialog:
@@ -91,12 +101,16 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       ShowMessage(kChooseMethod);
       return;
   }
-  {
+  try {
     TBusyCursor busy;
     TJPEGImage jpeg;
-    jpeg.Assign(*shown);
+    jpeg.Assign(*shown);      // on this thread: the work only reads the pixels
     jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
-    jpeg.SaveToFile(target);
+    RunLongWork(TLongWorkKind::Save,
+                [&](TProgress& progress) { jpeg.SaveToFile(target, &progress); });
+  } catch (const EAbort&) {
+    filname = filname_before;  // stopped by the user: as a cancelled dialog
+    throw;
   }
   ClearPictures();
 }

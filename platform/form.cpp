@@ -26,6 +26,8 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   ++depth_;
   try {
     handler();
+  } catch (const EAbort&) {
+    // The user stopped long work: the handler has left everything as it was.
   } catch (const std::bad_alloc&) {
     HandleException(Exception("メモリが足りません。"));
   } catch (const std::exception& e) {
@@ -33,6 +35,15 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   }
   --depth_;
   if (depth_ == 0) services_->EventDone();
+}
+
+void TApplication::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
+  struct Depth {
+    int& n;
+    explicit Depth(int& v) : n(v) { ++n; }
+    ~Depth() { --n; }
+  } depth(long_work_);
+  services_->RunLongWork(kind, work);
 }
 
 void TApplication::HandleException(const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "platform/longwork.h"
 
 namespace lumikado {
 
@@ -35,6 +36,9 @@ class TDesktopServices {
   // Keeps the window above all others, or ends that, without moving,
   // resizing or activating it.
   virtual void SetTopmost(bool on) = 0;
+  // Whether the desktop can keep a window above all others at all (Wayland
+  // gives programs no such request; its window manager's own menu can).
+  virtual bool CanKeepOnTop() { return true; }
   virtual void AcceptDrops(bool on) = 0;
   virtual void StartTimer(TTimer* timer) = 0;
   virtual void StopTimer(TTimer* timer) = 0;
@@ -44,6 +48,11 @@ class TDesktopServices {
   virtual void EventDone() {}
   // A busy cursor around long work.
   virtual void SetBusy(bool /*busy*/) {}
+  // Runs long work to its end or until the user stops it, and raises the
+  // work's error, if any, on the window's thread. This one runs it inline; a
+  // real desktop runs it beside a progress box with a cancel button and
+  // takes no other input meanwhile.
+  virtual void RunLongWork(TLongWorkKind kind, const TLongWork& work);
 };
 
 class TApplication {
@@ -58,6 +67,13 @@ class TApplication {
   // are shown in a plain box; the window stays usable.
   void Dispatch(const std::function<void()>& handler);
   void HandleException(const std::exception& e);
+  // Long work of the running handler; see platform/longwork.h.
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work);
+  // Whether long work is running: the desktop holds the program's other
+  // events (timers, a resize) until the handler that started it has ended.
+  bool InLongWork() const { return long_work_ > 0; }
+  // Whether a handler is running.
+  bool InHandler() const { return depth_ > 0; }
 
   void ShowMessage(const std::string& text);
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
@@ -66,6 +82,7 @@ class TApplication {
   TDesktopServices* services_;
   std::string title_;
   int depth_ = 0;
+  int long_work_ = 0;
 };
 
 // The one application object of the process.

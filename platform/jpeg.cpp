@@ -23,12 +23,15 @@
 
 namespace lumikado {
 
+static_assert(kJpegMaxSide == JPEG_MAX_DIMENSION);
+
 namespace {
 
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
-  bool too_many_scans = false;
+  bool over_budget = false;
+  bool cancelled = false;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
@@ -46,20 +49,59 @@ void InstallErrorManager(ErrorManager& em) {
   em.pub.output_message = IgnoreOutput;
 }
 
-void CountScans(j_common_ptr cinfo) {
-  if (!cinfo->is_decompressor) return;
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > kMaxJpegScans) {
-    reinterpret_cast<ErrorManager*>(cinfo->err)->too_many_scans = true;
+// libjpeg calls it before each row of blocks it reads and each call that
+// hands out rows: often enough to stop within milliseconds, and early
+// enough to refuse a scan before it is decoded.
+struct Monitor {
+  jpeg_progress_mgr pub{};
+  TProgress* progress = nullptr;
+  int64_t budget = 0;  // blocks the scans may visit; 0: no decode yet
+  int64_t spent = 0;
+  int scan = 0;
+};
+
+void ReportProgress(j_common_ptr cinfo, Monitor& m) {
+  const jpeg_progress_mgr& p = m.pub;
+  if (p.pass_limit <= 0 || p.total_passes <= 0) return;
+  const double done =
+      (p.completed_passes + static_cast<double>(p.pass_counter) / p.pass_limit) / p.total_passes;
+  m.progress->SetPermille(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+  if (m.progress->Stopping()) {
+    reinterpret_cast<ErrorManager*>(cinfo->err)->cancelled = true;
     ErrorExit(cinfo);
   }
 }
 
-[[noreturn]] void ThrowDecodeError(const ErrorManager& em) {
-  if (em.too_many_scans) {
-    throw EJPEG("JPEG ファイルのスキャンが多すぎます（" + std::to_string(kMaxJpegScans) +
-                " を超えています）。壊れているか、不正なファイルです。");
+void MonitorDecode(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto& m = *reinterpret_cast<Monitor*>(cinfo->progress);
+  if (m.budget > 0 && d->input_scan_number != m.scan) {
+    m.scan = d->input_scan_number;
+    for (int i = 0; i < d->comps_in_scan; ++i) {
+      const jpeg_component_info* c = d->cur_comp_info[i];
+      m.spent += int64_t{c->width_in_blocks} * c->height_in_blocks;
+    }
+    if (m.spent > m.budget) {
+      reinterpret_cast<ErrorManager*>(cinfo->err)->over_budget = true;
+      ErrorExit(cinfo);
+    }
   }
+  if (m.progress) ReportProgress(cinfo, m);
+}
+
+void MonitorEncode(j_common_ptr cinfo) {
+  auto& m = *reinterpret_cast<Monitor*>(cinfo->progress);
+  if (m.progress) ReportProgress(cinfo, m);
+}
+
+[[noreturn]] void ThrowTooMuchWork(const std::string& name) {
+  throw EJPEG("ファイル " + (name.empty() ? std::string("(クリップボード)") : name) +
+              " は画像の大きさに比べて処理量が多すぎるため開けません。");
+}
+
+[[noreturn]] void ThrowDecodeError(const ErrorManager& em, const std::string& name) {
+  if (em.cancelled) throw EAbort();
+  if (em.over_budget) ThrowTooMuchWork(name);
   throw EJPEG(em.pub.msg_code);
 }
 
@@ -73,7 +115,7 @@ void KeepMetadataMarkers(j_decompress_ptr cinfo) {
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
   ErrorManager em{};
-  jpeg_progress_mgr progress{};
+  Monitor monitor{};
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -90,12 +132,37 @@ bool ReadHeader(Decompressor& d, const std::vector<uint8_t>& data, bool metadata
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
   d.cinfo.mem->max_memory_to_use = kJpegMemoryCeiling;
-  d.progress.progress_monitor = CountScans;
-  d.cinfo.progress = &d.progress;
+  d.monitor.pub.progress_monitor = MonitorDecode;
+  d.cinfo.progress = &d.monitor.pub;
   jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
   if (metadata) KeepMetadataMarkers(&d.cinfo);
   jpeg_read_header(&d.cinfo, TRUE);
   return true;
+}
+
+// The blocks of the whole picture, over every component.
+int64_t PictureBlocks(const jpeg_decompress_struct& cinfo) {
+  int64_t blocks = 0;
+  for (int i = 0; i < cinfo.num_components; ++i)
+    blocks += int64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+  return blocks;
+}
+
+// Every block of a Huffman-coded picture takes at least one bit of data (its
+// DC code); the arithmetic coder can take less, but not 64 times less. A file
+// with fewer bits holds only a sliver of the picture it claims, and decoding
+// the rest from nothing would cost as much as a real picture of that size.
+bool DataCoversPicture(const jpeg_decompress_struct& cinfo, size_t bytes) {
+  const int64_t blocks_per_bit = cinfo.arith_code ? 64 : 1;
+  return PictureBlocks(cinfo) <= static_cast<int64_t>(bytes) * 8 * blocks_per_bit;
+}
+
+// How many blocks the scans of the file may visit in all.
+int64_t ScanBudget(const jpeg_decompress_struct& cinfo, size_t bytes) {
+  const int64_t by_picture = kScanBlocksPerPictureBlock * PictureBlocks(cinfo);
+  const int64_t by_bytes =
+      kScanBlocksPerFileByte * std::max(static_cast<int64_t>(bytes), kScanBudgetMinFileBytes);
+  return std::max<int64_t>(1, std::min(by_picture, by_bytes));
 }
 
 // The orientation of the first EXIF segment and the colour profile, from a
@@ -198,6 +265,7 @@ struct Compressor {
   jpeg_compress_struct cinfo{};
   ErrorManager em{};
   VectorDestination dest{};
+  Monitor monitor{};
   ~Compressor() { jpeg_destroy_compress(&cinfo); }  // safe on a never-created object
 };
 
@@ -215,6 +283,8 @@ bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
   c.dest.pub.empty_output_buffer = GrowDestination;
   c.dest.pub.term_destination = TermDestination;
   c.cinfo.dest = &c.dest.pub;
+  c.monitor.pub.progress_monitor = MonitorEncode;
+  c.cinfo.progress = &c.monitor.pub;
   c.cinfo.image_width = static_cast<JDIMENSION>(width);
   c.cinfo.image_height = static_cast<JDIMENSION>(height);
   c.cinfo.input_components = 3;
@@ -226,9 +296,11 @@ bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
   if (!icc.empty()) {
     jpeg_write_icc_profile(&c.cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
   }
+  // A band of rows a call: the progress monitor runs once per call.
+  constexpr JDIMENSION kBand = 64;
   while (c.cinfo.next_scanline < c.cinfo.image_height) {
     jpeg_write_scanlines(&c.cinfo, rows + c.cinfo.next_scanline,
-                         c.cinfo.image_height - c.cinfo.next_scanline);
+                         std::min(kBand, c.cinfo.image_height - c.cinfo.next_scanline));
   }
   jpeg_finish_compress(&c.cinfo);
   return true;
@@ -261,6 +333,7 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
   }
   bytes.resize(got);
   LoadFromMemory(std::move(bytes));
+  name_ = shown;
 }
 
 void TJPEGImage::LoadFromMemory(std::vector<uint8_t> bytes) {
@@ -269,7 +342,7 @@ void TJPEGImage::LoadFromMemory(std::vector<uint8_t> bytes) {
   std::vector<uint8_t> icc;
   if (!bytes.empty()) {
     Decompressor d;
-    if (!ReadHeader(d, bytes, true)) ThrowDecodeError(d.em);
+    if (!ReadHeader(d, bytes, true)) ThrowDecodeError(d.em, name_);
     w = static_cast<int32_t>(d.cinfo.image_width);
     h = static_cast<int32_t>(d.cinfo.image_height);
     if (!ReadMetadata(d, &orientation, &icc)) icc.clear();
@@ -282,11 +355,14 @@ void TJPEGImage::LoadFromMemory(std::vector<uint8_t> bytes) {
   icc_ = std::move(icc);
 }
 
-void TJPEGImage::DecodeTo(TBitmap& target) const {
+void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) const {
   Decompressor d;
-  if (!ReadHeader(d, data_)) ThrowDecodeError(d.em);
+  if (!ReadHeader(d, data_)) ThrowDecodeError(d.em, name_);
   // Refuse a size we cannot hold before anything large is allocated.
   CheckPictureSize(d.cinfo.image_width, d.cinfo.image_height);
+  if (!DataCoversPicture(d.cinfo, data_.size())) ThrowTooMuchWork(name_);
+  d.monitor.budget = ScanBudget(d.cinfo, data_.size());
+  d.monitor.progress = progress;
   d.cinfo.dct_method = JDCT_FLOAT;
   d.cinfo.do_fancy_upsampling = TRUE;
   d.cinfo.do_block_smoothing = TRUE;
@@ -308,28 +384,36 @@ void TJPEGImage::DecodeTo(TBitmap& target) const {
   std::vector<PTripleArray> rows = result.Rows();
   std::vector<uint8_t> cmyk_row;
   if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
-  if (!DecodeRows(d, TPTripleRows{rows.data()}, cmyk_row.data())) ThrowDecodeError(d.em);
+  if (!DecodeRows(d, TPTripleRows{rows.data()}, cmyk_row.data())) ThrowDecodeError(d.em, name_);
   target = ApplyOrientation(result, orientation_);
 }
 
-std::vector<uint8_t> TJPEGImage::SaveToMemory() const {
+std::vector<uint8_t> TJPEGImage::SaveToMemory(TProgress* progress) const {
   // Rows are only read; libjpeg's row type is not const.
   std::vector<JSAMPROW> rows;
   rows.reserve(static_cast<size_t>(bitmap_.Height()));
   for (const TTriple* r : bitmap_.Rows())
     rows.push_back(reinterpret_cast<JSAMPROW>(const_cast<TTriple*>(r)));
   Compressor c;
+  c.monitor.progress = progress;
   // Three bits a pixel hold most photos at quality 90 without growing.
   c.dest.out.resize(std::max<size_t>(size_t{1} << 16, rows.size() * bitmap_.Width() * 3 / 8));
   if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height(), icc_)) {
     if (c.dest.out_of_memory) throw std::bad_alloc();
+    if (c.em.cancelled) throw EAbort();
     throw EJPEG(c.em.pub.msg_code);
   }
   return std::move(c.dest.out);
 }
 
-void TJPEGImage::SaveToFile(const std::string& path) const {
-  WriteFileReplacing(path, SaveToMemory());
+void TJPEGImage::SaveToFile(const std::string& path, TProgress* progress) const {
+  const std::vector<uint8_t> bytes = SaveToMemory(progress);
+  if (progress) {
+    progress->Poll();
+    // The old file may be replaced from here on; the write runs to its end.
+    progress->EndOfCancel();
+  }
+  WriteFileReplacing(path, bytes);
 }
 
 }  // namespace lumikado

@@ -8,16 +8,32 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/longwork.h"
 
 namespace lumikado {
 
-// Decoding stops with an error after this many scans: real files have about
-// ten, a hostile one can have thousands and keep the decoder busy for minutes.
-constexpr int kMaxJpegScans = 1000;
+// The work budget of a decode, counted in coefficient blocks that the scans
+// of the file visit. A sequential file's scans visit each block of the
+// picture once, cjpeg -progressive's about five times, and no scan visits
+// more than the whole picture, so any file of at most 100 scans (the most
+// that jpegtran -scans writes) stays within 100 times. A hostile file
+// repeats scans by the thousand, each costing the whole picture.
+constexpr int64_t kScanBlocksPerPictureBlock = 100;
+// However large the picture claims to be, the scans may visit at most this
+// many blocks per byte of the file (and as many as a 1 MiB file may): a
+// 24 MP photo of 100 scans visits 5 to 11 blocks per byte, and the scans of
+// a file under 1 MiB visit at most 67 million blocks.
+constexpr int64_t kScanBlocksPerFileByte = 64;
+constexpr int64_t kScanBudgetMinFileBytes = int64_t{1} << 20;
 // Files above this size are refused before they are read.
 constexpr int64_t kMaxJpegFileBytes = int64_t{1} << 30;
 // libjpeg's own working memory (progressive coefficients) stays below this.
 constexpr long kJpegMemoryCeiling = 2000L * 1000 * 1000;
+
+// The longest side a JPEG file can have (libjpeg's JPEG_MAX_DIMENSION).
+constexpr int32_t kJpegMaxSide = 65500;
+inline const char* const kJpegMaxSideText =
+    "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。";
 
 class TJPEGImage {
  public:
@@ -26,6 +42,8 @@ class TJPEGImage {
   // An empty file reads without error; decoding it fails.
   void LoadFromFile(const std::string& path);
   void LoadFromMemory(std::vector<uint8_t> bytes);
+  // The name that a refusal of the file shows: the file's full path.
+  const std::string& Name() const { return name_; }
   // The size of the picture upright, as DecodeTo gives it.
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
@@ -34,8 +52,12 @@ class TJPEGImage {
 
   // Decodes the whole picture straight into the bitmap's rows, always as
   // 24-bit colour (grey and CMYK files are converted), and turns it upright
-  // by the file's EXIF orientation.
-  void DecodeTo(TBitmap& target) const;
+  // by the file's EXIF orientation. A file whose decoding would cost far more
+  // than its picture and its bytes justify is refused (EJPEG) before the work
+  // is done. With a progress, the decode reports how far it has come and
+  // stops with EAbort within a few milliseconds of a cancel; the target is
+  // then left as it was.
+  void DecodeTo(TBitmap& target, TProgress* progress = nullptr) const;
 
   // The ICC colour profile: read from the file, written into the encoded
   // one; empty when there is none. No other metadata is kept or written.
@@ -44,14 +66,16 @@ class TJPEGImage {
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.
   void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
-  std::vector<uint8_t> SaveToMemory() const;
+  std::vector<uint8_t> SaveToMemory(TProgress* progress = nullptr) const;
   // Encodes into memory first, then writes a temporary file beside the
   // target and renames it over the target, so a failed write never destroys
-  // the file it would replace. Raises EFCreateError on any failure.
-  void SaveToFile(const std::string& path) const;
+  // the file it would replace. Raises EFCreateError on any failure. A cancel
+  // (EAbort) is taken only while encoding, before any file is touched.
+  void SaveToFile(const std::string& path, TProgress* progress = nullptr) const;
 
  private:
   std::vector<uint8_t> data_;
+  std::string name_;
   int32_t width_ = 0, height_ = 0;
   int orientation_ = 1;
   std::vector<uint8_t> icc_;

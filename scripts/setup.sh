@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libhwy-dev libtbb-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+  libqt6svg6 qt6-wayland
   xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
+  desktop-file-utils appstream
 )
 
 missing=()

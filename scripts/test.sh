@@ -6,7 +6,8 @@
 #   4. a Clang build under the address and undefined-behaviour sanitizers
 #      (tests only) running the whole suite again;
 #   5. a thread-sanitizer build of the headless tests running those labelled
-#      `threads`.
+#      `threads`;
+#   6. the fuzz targets under Clang's libFuzzer, about a minute in all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -31,3 +32,5 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIKADO_T
   -DLUMIKADO_WERROR=ON -DLUMIKADO_SHELL=OFF -DLUMIKADO_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target lumikado_tests lumikado_threads_tests
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" -L threads --no-tests=ignore)
+
+bash scripts/fuzz.sh

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/layout.h"
 #include "shell/desktop.h"
@@ -81,7 +82,8 @@ MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(
   // The resize handler's minimum, given to the window manager too so the
   // handler rarely has to push back.
   setMinimumSize(layout::kMinClientWidth, layout::kMinClientHeight);
-  SetFontHeight(this, form.FontHeight);
+  // The window's own font: every control inherits its family.
+  setFont(GothicFont(form.FontHeight));
   Build();
   resize(form.ClientWidth(), form.ClientHeight());
   desktop_.Attach(this);
@@ -144,7 +146,7 @@ void MainWindow::Build() {
         break;
       }
       case TControlKind::Edit: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new EditView(parent);
         auto* model = static_cast<TEdit*>(control);
         // Files dropped here go to the window, not into the text.
         edit->setAcceptDrops(false);
@@ -164,6 +166,12 @@ void MainWindow::Build() {
           // a field the user has not touched yet.
           if (!edit->hasFocus()) edit->setCursorPosition(0);
         });
+        // Digits from the fixed-pitch cut of the Gothic, half as wide as
+        // they are high, and a little condensed: five fit the design width.
+        QFont font = edit->font();
+        font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+        font.setStretch(90);
+        edit->setFont(font);
         break;
       }
       case TControlKind::RadioGroup: {
@@ -282,7 +290,24 @@ void MainWindow::FocusChanged(QWidget* now) {
   // where the focus goes.
   if (mirroring_ || !now || now->window() != this) return;
   TControl* control = ControlOf(now);
-  if (control && control->CanFocus() && form_.ActiveControl() != control) form_.SetFocus(control);
+  TControl* left = form_.ActiveControl();
+  if (!control || !control->CanFocus() || left == control) return;
+  // Pages the focus leaves (Tab or Shift+Tab out of a page) hear their exit
+  // event, as when a pick of another tab takes the focus from them.
+  std::vector<TTabSheet*> exited;
+  for (TControl* c = left ? left->Parent() : nullptr; c; c = c->Parent()) {
+    if (c->Kind() == TControlKind::TabSheet && !control->IsInside(c))
+      exited.push_back(static_cast<TTabSheet*>(c));
+  }
+  if (exited.empty()) {
+    form_.SetFocus(control);
+    return;
+  }
+  form_.Dispatch([this, control, exited] {
+    form_.SetFocus(control);
+    for (TTabSheet* page : exited)
+      if (page->OnExit) page->OnExit(page);
+  });
 }
 
 void MainWindow::MirrorModel() {
@@ -341,8 +366,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
-    form_.UserResize(width(), height());
+  desktop_.RunOrHold([this] {
+    if (width() != form_.ClientWidth() || height() != form_.ClientHeight())
+      form_.UserResize(width(), height());
+  });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -364,6 +391,27 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Handled once the drag is over, so that a message box does not keep the
   // file manager waiting.
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths = std::move(paths)] {
+        desktop_.RunOrHold([this, paths] { DeliverDrop(paths); });
+      },
+      Qt::QueuedConnection);
+}
+
+std::vector<std::string> FilesOfArguments(int argc, char** argv) {
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i] || !*argv[i]) continue;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(argv[i], error);
+    paths.push_back(error ? std::string(argv[i]) : full.lexically_normal().string());
+  }
+  return paths;
+}
+
+void MainWindow::OpenFiles(std::vector<std::string> paths) {
+  if (paths.empty()) return;
   QMetaObject::invokeMethod(
       this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
 }

@@ -17,6 +17,10 @@ namespace lumikado::shell {
 
 class QtDesktop;
 
+// The program's arguments after Qt has taken its own, as full paths, byte
+// for byte.
+std::vector<std::string> FilesOfArguments(int argc, char** argv);
+
 class MainWindow : public QWidget {
  public:
   // Builds the widgets of every control of `form` and becomes the window that
@@ -32,6 +36,9 @@ class MainWindow : public QWidget {
   // Mirrors one control and paints it at once, reading its pixels afresh.
   void RepaintControl(TControl* control);
   void SetStaysOnTop(bool on);
+  // Files given on the command line ("Open with" in a file manager): handed
+  // to the program as a drop of them, once the event loop runs.
+  void OpenFiles(std::vector<std::string> paths);
 
  protected:
   void showEvent(QShowEvent* event) override;

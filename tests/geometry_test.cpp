@@ -262,22 +262,22 @@ TEST(CropGeometry, MoveAndPushBackKeepTheFramesSize) {
 
 TEST(CropGeometry, CropSizeIsAWholeMultipleOfTheRatio) {
   struct Case {
-    int32_t width;
     double scale;
+    int32_t width;
     trim::Ratio ratio;
     std::optional<Extent> want;
   };
   const Case cases[] = {
-      {400, 3.0, {3, 2}, Extent{1200, 800}},
-      {178, 3.0, {2, 3}, Extent{534, 801}},
-      {375, 2.5, {3, 2}, Extent{936, 624}},  // 937.5 rounds to 938
-      {373, 2.5, {3, 2}, Extent{930, 620}},  // 932.5 rounds to 932
+      {3.0, 400, {3, 2}, Extent{1200, 800}},
+      {3.0, 178, {2, 3}, Extent{534, 801}},
+      {2.5, 375, {3, 2}, Extent{936, 624}},  // 937.5 rounds to 938
+      {2.5, 373, {3, 2}, Extent{930, 620}},  // 932.5 rounds to 932
       // The exact product lies just below 201.5 and just above 50.5; a
       // double product would round each the other way.
-      {186, 104.0 / 96, {1, 1}, Extent{201, 201}},
-      {50, 101.0 / 100, {1, 1}, Extent{51, 51}},
-      {-100, 3.0, {3, 2}, Extent{-300, -200}},  // an inverted frame
-      {400, 3.0, {}, std::nullopt},             // no ratio chosen yet
+      {104.0 / 96, 186, {1, 1}, Extent{201, 201}},
+      {101.0 / 100, 50, {1, 1}, Extent{51, 51}},
+      {3.0, -100, {3, 2}, Extent{-300, -200}},  // an inverted frame
+      {3.0, 400, {}, std::nullopt},             // no ratio chosen yet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.scale);

@@ -444,8 +444,9 @@ TEST_F(Open, EndlessProgressiveScansAreStopped) {
   User user;
   user.DropFiles({Path("scans.jpg")});
   ASSERT_EQ(user.Messages().size(), 1u);
-  EXPECT_NE(user.LastMessage()->text.find("スキャンが多すぎます"), std::string::npos)
-      << user.LastMessage()->text;
+  EXPECT_EQ(
+      user.LastMessage()->text,
+      "ファイル " + Path("scans.jpg") + " は画像の大きさに比べて処理量が多すぎるため開けません。");
   EXPECT_FALSE(user.HoldsGraphic("Image1"));
 }
 

@@ -290,6 +290,33 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
       ExpectSameAsDirect(RandomPicture(rng, c.w, c.h, kind), c.w2, c.h2);
 }
 
+TEST(AreaResample, HalvingEqualsTheDirectFormula) {
+  // Wide enough for whole vectors of every set and their tails.
+  std::mt19937 rng(11);
+  const std::pair<int32_t, int32_t> halves[] = {{1, 1},  {2, 1},   {1, 3},    {17, 9},
+                                                {64, 5}, {129, 4}, {150, 23}, {301, 7}};
+  for (auto [w2, h2] : halves)
+    for (int kind = 0; kind < 4; ++kind)
+      ExpectSameAsDirect(RandomPicture(rng, 2 * w2, 2 * h2, kind), w2, h2);
+}
+
+TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
+  // In target pixel (0, 0) of a 4 x 4 picture, pixel (0, 0) weighs 1/4 and
+  // pixel (2, 2) 1/256 less what the trim takes. A corner of 6 gives 1.5
+  // exactly, which rounds to the even 2; a corner of 5 with 64 at (2, 2)
+  // gives just below 1.5.
+  auto picture = [](uint8_t corner, uint8_t trimmed) {
+    return GreyBitmap(4, 4, {corner, 0, 0, 0, 0, 0, 0, 0, 0, 0, trimmed, 0, 0, 0, 0, 0});
+  };
+  ASSERT_EQ(DirectValues(picture(6, 0), 2, 2)[0], 1.5);
+  EXPECT_EQ(GreyOf(AreaResample(picture(6, 0), 2, 2))[0], 2);
+  EXPECT_LT(DirectValues(picture(5, 64), 2, 2)[0], 1.5);
+  EXPECT_EQ(GreyOf(AreaResample(picture(5, 64), 2, 2))[0], 1);
+  EXPECT_EQ(GreyOf(AreaResample(picture(2, 0), 2, 2))[0], 0);
+  for (uint8_t corner : {2, 5, 6, 10, 250})
+    for (uint8_t trimmed : {0, 64}) ExpectSameAsDirect(picture(corner, trimmed), 2, 2);
+}
+
 TEST(AreaResample, AMeanExactlyOnAHalfRoundsAsTheFormulaRoundsIt) {
   // 175 weighed by 9/128 across and 2/9 down, over an area ratio of 35/96, is
   // 7.5 exactly; the formula's own arithmetic lands on 7.5 and rounds to 8.

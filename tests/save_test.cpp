@@ -403,6 +403,33 @@ TEST(SaveRefusal, SaysWhyAndChangesNothing) {
   }
 }
 
+TEST(SaveRefusal, APictureLargerThanAJpegFileCanBeSaysWhyAndWritesNothing) {
+  const struct {
+    int32_t w, h;
+    int method;
+  } cases[] = {{65501, 2, 0}, {2, 65501, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    const std::string dir = TempDir();
+    CurrentDir cwd(dir);
+    User user;
+    user.PutOnClipboard(SolidBitmap(c.w, c.h, TTriple{10, 20, 30}));
+    user.CtrlKey('v');
+    user.PickItem("RadioGroup1", c.method);
+    user.AnswerSave(dir + "/x.jpg");
+    user.Click("SpeedButton2");
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text,
+              "この画像（" + std::to_string(c.w) + " × " + std::to_string(c.h) +
+                  " ピクセル）は JPEG で保存できません。JPEG で保存できる大きさは縦横とも 65500 "
+                  "ピクセルまでです。「サイズ変更」で小さくしてから保存してください。");
+    EXPECT_EQ(user.desktop().save_answers.size(), 1u) << "the dialog ran";
+    EXPECT_TRUE(FileNames(dir).empty());
+    EXPECT_TRUE(user.HoldsGraphic("Image1"));
+    EXPECT_FALSE(user.form().Timer1->Enabled());
+  }
+}
+
 TEST(SaveSignals, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
   signal(SIGXFSZ, SIG_DFL);  // as a shell starts the program
   User user;

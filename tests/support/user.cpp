@@ -73,6 +73,23 @@ void HeadlessDesktop::SetTopmost(bool on) {
   ++topmost_calls;
 }
 
+void HeadlessDesktop::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
+  long_works.push_back(kind);
+  TProgress progress;
+  if (cancel_at_poll) {
+    progress.OnPoll = [at = *cancel_at_poll](TProgress& p) {
+      if (p.Polls() >= at) p.Cancel();
+    };
+    cancel_at_poll.reset();
+  }
+  struct Count {
+    TProgress& p;
+    int64_t& out;
+    ~Count() { out = p.Polls(); }
+  } count{progress, last_work_polls};
+  work(progress);
+}
+
 void HeadlessDesktop::StartTimer(TTimer* timer) { timers[timer] = now_ms + timer->Interval; }
 
 void HeadlessDesktop::StopTimer(TTimer* timer) { timers.erase(timer); }
@@ -274,6 +291,8 @@ void User::PutOnClipboard(const TBitmap& bitmap) { desktop_.clipboard = bitmap; 
 void User::ClearClipboard() { desktop_.clipboard.reset(); }
 std::optional<TBitmap> User::ClipboardBitmap() const { return desktop_.clipboard; }
 void User::LockClipboard(bool locked) { desktop_.clipboard_locked = locked; }
+
+void User::CancelWorkAtPoll(int64_t polls) { desktop_.cancel_at_poll = polls; }
 
 std::string User::Caption(const std::string& name) {
   TControl& c = Control(name);

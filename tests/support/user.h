@@ -61,6 +61,7 @@ class HeadlessDesktop : public TDesktopServices {
 
   bool topmost = false;
   int topmost_calls = 0;
+  bool keeps_on_top = true;  // false: a desktop that cannot keep windows on top (Wayland)
   bool accepts_drops = false;
   int repaints = 0;
   int busy_depth = 0;
@@ -78,11 +79,20 @@ class HeadlessDesktop : public TDesktopServices {
   TBitmap ClipboardGetBitmap() override;
   void ClipboardSetBitmap(const TBitmap* bitmap) override;
   void SetTopmost(bool on) override;
+  bool CanKeepOnTop() override { return keeps_on_top; }
   void AcceptDrops(bool on) override { accepts_drops = on; }
   void StartTimer(TTimer* timer) override;
   void StopTimer(TTimer* timer) override;
   void Repaint(TControl*) override { ++repaints; }
   void SetBusy(bool busy) override { busy_depth += busy ? 1 : -1; }
+
+  // Long work runs inline. A scripted キャンセル is pressed at the given
+  // poll of the next long work; the count of polls of the last work and the
+  // kinds of every work run are kept.
+  std::optional<int64_t> cancel_at_poll;
+  int64_t last_work_polls = 0;
+  std::vector<TLongWorkKind> long_works;
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work) override;
 };
 
 class User {
@@ -156,6 +166,11 @@ class User {
   void ClearClipboard();
   std::optional<TBitmap> ClipboardBitmap() const;
   void LockClipboard(bool locked);
+
+  // ---- long work ----
+  // The next long work (an open, a save, a paste) is stopped as if the user
+  // pressed キャンセル when it has polled `polls` times (1: at once).
+  void CancelWorkAtPoll(int64_t polls);
 
   // ---- reading what a user sees ----
   TControl& Control(const std::string& name);

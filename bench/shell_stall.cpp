@@ -1,0 +1,324 @@
+// How long the real window's event loop stalls during long work. A timer fires
+// every 10 ms in the window (offscreen) and records the longest gap between
+// two of its ticks while the window opens a 150-megapixel photo, refuses a
+// hostile file, hands a copied 24-megapixel picture to another program, or
+// saves 150 megapixels. Each case runs as the window does it (the work on a
+// worker beside the progress box, /1) and, for comparison, with the work on
+// the window's own thread (/0).
+//
+//   <build>/bench/shell_stall_bench --benchmark_repetitions=3
+//       --benchmark_report_aggregates_only=true
+//
+// Counters: gap_ms, the longest gap; for the clipboard also ready_ms, from the
+// copy until the other program has the PNG; for a cancel, cancel_ms, from
+// キャンセル until the handler has returned.
+#include <benchmark/benchmark.h>
+#include <jpeglib.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app/form1.h"
+#include "bench/test_photo.h"
+#include "platform/jpeg.h"
+#include "shell/desktop.h"
+#include "shell/longwork.h"
+#include "shell/main_window.h"
+#include "shell/picture.h"
+
+namespace {
+
+using namespace lumikado;
+
+// The window's desktop, or one that runs long work on the window's thread.
+class Desktop : public shell::QtDesktop {
+ public:
+  bool on_worker = true;
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work) override {
+    if (on_worker) {
+      QtDesktop::RunLongWork(kind, work);
+    } else {
+      TDesktopServices::RunLongWork(kind, work);
+    }
+  }
+};
+
+struct Window {
+  Desktop desktop;
+  TApplication application{&desktop};
+  TForm1 form;
+  shell::MainWindow window{form, desktop};
+  explicit Window(bool on_worker) {
+    desktop.on_worker = on_worker;
+    window.ShowCentred();
+    while (!window.windowHandle()->isExposed()) QCoreApplication::processEvents();
+  }
+};
+
+// Records the longest gap between ticks of a 10 ms timer, and closes every
+// message box that opens (a refusal) after it has shown.
+class StallProbe {
+ public:
+  StallProbe() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const qint64 now = clock_.elapsed();
+      longest_ = std::max(longest_, now - last_);
+      last_ = now;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->done(0);
+    });
+    clock_.start();
+    timer_.start(10);
+  }
+  qint64 Longest() const { return std::max(longest_, clock_.elapsed() - last_); }
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+  qint64 longest_ = 0;
+};
+
+// Runs `action` as an event inside the running loop and returns its time.
+double RunInLoop(const std::function<void()>& action) {
+  QEventLoop loop;
+  QElapsedTimer clock;
+  double seconds = 0;
+  QTimer::singleShot(30, [&] {
+    clock.start();
+    action();
+    seconds = clock.nsecsElapsed() / 1e9;
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+  });
+  loop.exec();
+  return seconds;
+}
+
+void Drop(Window& win, const std::string& path) {
+  TDropFiles drop{{path}, false};
+  TWMDropFiles msg{&drop, 0};
+  win.form.Dispatch([&] { win.form.WMDropFiles(msg); });
+}
+
+std::string Photo150() {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "lumikado-bench-150mp.jpg").string();
+  bench::EnsureTestPhotoFile(path, 15000, 10000);
+  return path;
+}
+
+// 13000 x 13000 grey with real data for every block (one bit each) and then
+// the same empty scan 999 times: what the work budget stops part way.
+std::string EmptyScans() {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "lumikado-bench-empty-scans.jpg").string();
+  if (std::filesystem::exists(path)) return path;
+  const int w = 13000;
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buf, &size);
+  c.image_width = c.image_height = w;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  c.optimize_coding = TRUE;
+  jpeg_scan_info scans[2] = {};
+  scans[0].comps_in_scan = scans[1].comps_in_scan = 1;
+  scans[1].Ss = 1;
+  scans[1].Se = 63;
+  c.scan_info = scans;
+  c.num_scans = 2;
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(w, 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> b(buf, buf + size);
+  free(buf);
+  size_t last = 0;
+  for (size_t i = 2; i + 1 < b.size(); ++i)
+    if (b[i] == 0xFF && b[i + 1] == 0xDA) last = i;
+  std::vector<uint8_t> out(b.begin(), b.end() - 2);
+  for (int i = 0; i < 999; ++i) out.insert(out.end(), b.begin() + last, b.end() - 2);
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  return path;
+}
+
+void BM_Open150MP(benchmark::State& state) {
+  const std::string path = Photo150();
+  Window win(state.range(0) != 0);
+  qint64 gap = 0;
+  for (auto _ : state) {
+    StallProbe probe;
+    state.SetIterationTime(RunInLoop([&] { Drop(win, path); }));
+    gap = std::max(gap, probe.Longest());
+    if (!win.form.PictureShown()) state.SkipWithError("not opened");
+    win.form.Dispatch([&] { win.form.ClearPictures(); });
+  }
+  state.counters["gap_ms"] = static_cast<double>(gap);
+}
+BENCHMARK(BM_Open150MP)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_OpenEmptyScans(benchmark::State& state) {
+  const std::string path = EmptyScans();
+  Window win(state.range(0) != 0);
+  qint64 gap = 0;
+  for (auto _ : state) {
+    StallProbe probe;
+    state.SetIterationTime(RunInLoop([&] { Drop(win, path); }));
+    gap = std::max(gap, probe.Longest());
+    if (win.form.PictureShown()) state.SkipWithError("opened");
+  }
+  state.counters["gap_ms"] = static_cast<double>(gap);
+}
+BENCHMARK(BM_OpenEmptyScans)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Save150MP(benchmark::State& state) {
+  const TBitmap photo = bench::MakeTestPhoto(15000, 10000);
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "lumikado-bench-save.jpg").string();
+  Window win(state.range(0) != 0);
+  qint64 gap = 0;
+  for (auto _ : state) {
+    win.form.Dispatch([&] {
+      win.form.Image1->Picture().Assign(&photo);
+      win.form.filname = path;
+      win.form.RadioGroup1->SetItemIndex(1);  // 上書き保存
+    });
+    StallProbe probe;
+    state.SetIterationTime(
+        RunInLoop([&] { win.form.Dispatch([&] { win.form.SpeedButton2Click(nullptr); }); }));
+    gap = std::max(gap, probe.Longest());
+  }
+  std::filesystem::remove(path);
+  state.counters["gap_ms"] = static_cast<double>(gap);
+}
+BENCHMARK(BM_Save150MP)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// キャンセル pressed as soon as the progress box shows while opening 150
+// megapixels.
+void BM_CancelOpen150MP(benchmark::State& state) {
+  const std::string path = Photo150();
+  Window win(true);
+  QElapsedTimer clock;
+  qint64 pressed = 0, idle = 0;
+  for (auto _ : state) {
+    pressed = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible() && !pressed) {
+          pressed = clock.nsecsElapsed();
+          box->cancel();
+        }
+      }
+    });
+    StallProbe probe;
+    RunInLoop([&] {
+      clock.start();
+      presser.start(5);
+      Drop(win, path);
+      idle = clock.nsecsElapsed();
+    });
+    if (win.form.PictureShown() || pressed == 0) state.SkipWithError("not cancelled");
+    state.SetIterationTime((idle - pressed) / 1e9);
+    state.counters["gap_ms"] = static_cast<double>(probe.Longest());
+  }
+}
+BENCHMARK(BM_CancelOpen150MP)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Another program asks for a copied 24 MP picture at once (/0) or a second
+// after the copy (/1000). Before, Qt encoded the PNG on the window's thread
+// when asked (/-1: asked at once, the encoding as Qt did it).
+void BM_ClipboardRead24MP(benchmark::State& state) {
+  const TBitmap photo = bench::MakeTestPhoto(6000, 4000);
+  const int ask_after = static_cast<int>(state.range(0));
+  Window win(true);
+  qint64 gap = 0;
+  double ready_ms = 0;
+  for (auto _ : state) {
+    StallProbe probe;
+    QElapsedTimer clock;
+    QByteArray png;
+    double seconds = RunInLoop([&] {
+      clock.start();
+      if (ask_after < 0) {
+        // The old way: the image itself on the clipboard, encoded when asked.
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        shell::WrapBitmap(photo).copy().save(&out, "PNG");
+        return;
+      }
+      win.desktop.ClipboardSetBitmap(&photo);
+      QEventLoop wait;
+      QTimer::singleShot(ask_after, [&] {
+        // What Qt does on the window's thread when another program asks.
+        png = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png"));
+        wait.quit();
+      });
+      wait.exec();
+    });
+    ready_ms = clock.nsecsElapsed() / 1e6;
+    if (png.isEmpty()) state.SkipWithError("no PNG");
+    state.SetIterationTime(seconds);
+    gap = std::max(gap, probe.Longest());
+    state.counters["png_mb"] = png.size() / 1e6;
+  }
+  state.counters["gap_ms"] = static_cast<double>(gap);
+  state.counters["ready_ms"] = ready_ms;
+}
+BENCHMARK(BM_ClipboardRead24MP)
+    ->Arg(-1)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  lumikado::shell::PrepareApplication(app);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,273 @@
+#include "shell/longwork.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <exception>
+
+// libpng after the C++ headers; it needs zlib's names.
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+
+#include "platform/exceptions.h"
+#include "shell/picture.h"
+
+namespace lumikado::shell {
+
+namespace {
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While work runs, the user reaches only the progress box: every other
+// window ignores input, and closing it waits until the work has ended.
+class InputGuard : public QObject {
+ public:
+  explicit InputGuard(const QPointer<QProgressDialog>& box) : box_(box) {
+    qApp->installEventFilter(this);
+  }
+  ~InputGuard() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!IsInput(event->type())) return false;
+    if (box_) {
+      if (watched == box_->windowHandle()) return false;
+      if (auto* w = qobject_cast<QWidget*>(watched); w && (w == box_ || box_->isAncestorOf(w)))
+        return false;
+    }
+    if (event->type() == QEvent::Close) event->ignore();
+    return true;
+  }
+
+ private:
+  const QPointer<QProgressDialog>& box_;
+};
+
+}  // namespace
+
+void RunWithProgressBox(QWidget* window, const std::string& title, const std::string& text,
+                        const TLongWork& work) {
+  TProgress progress;
+  std::exception_ptr error;
+  QEventLoop loop;
+  QPointer<QProgressDialog> box;
+  InputGuard guard(box);
+
+  std::thread worker([&] {
+    try {
+      work(progress);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Delivered by the loop below, even when the work ends before it runs.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+
+  // The box shows only for work that takes a while.
+  QTimer show_timer;
+  show_timer.setSingleShot(true);
+  QObject::connect(&show_timer, &QTimer::timeout, [&] {
+    box = new QProgressDialog(Q(text), QStringLiteral("キャンセル"), 0, 1000, window);
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setWindowTitle(Q(title));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAutoClose(false);
+    box->setAutoReset(false);
+    box->setMinimumDuration(0);
+    box->setValue(progress.Permille());
+    QObject::connect(box.data(), &QProgressDialog::canceled, [&] { progress.Cancel(); });
+    box->show();
+  });
+  show_timer.start(kProgressBoxDelayMs);
+
+  QTimer update_timer;
+  QObject::connect(&update_timer, &QTimer::timeout, [&] {
+    if (!box) return;
+    // Past the point where a save replaces the file there is nothing to stop.
+    if (!progress.Cancellable() && box->findChild<QPushButton*>()) box->setCancelButton(nullptr);
+    if (!box->wasCanceled()) box->setValue(progress.Permille());
+  });
+  update_timer.start(50);
+
+  loop.exec();
+  worker.join();
+  update_timer.stop();
+  show_timer.stop();
+  delete box.data();
+  if (error) std::rethrow_exception(error);
+}
+
+// ---- the clipboard's picture ----
+
+namespace {
+
+struct PngOutput {
+  QByteArray* bytes;
+  const std::atomic<bool>* stop;
+};
+
+void WritePng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
+  // Leaves through libpng's error exit once the encoding is no longer wanted.
+  if (out->stop->load(std::memory_order_relaxed)) png_error(png, "stopped");
+  out->bytes->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
+}
+
+void FlushPng(png_structp) {}
+
+// The rows' bytes are blue, green, red. Each row is coded as its difference
+// to the row above, and zlib codes the bytes by Huffman codes alone: for a
+// photo that is as small as zlib's default level and four times faster
+// (24 MP: 0.65 s of CPU against 2.7 s). Returns false when stopped.
+bool EncodePng(const TBitmap& bitmap, QByteArray& bytes, const std::atomic<bool>& stop) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  PngOutput out{&bytes, &stop};
+  const std::vector<const TTriple*> rows = bitmap.Rows();
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (!info) png_error(png, "no memory");
+  png_set_write_fn(png, &out, WritePng, FlushPng);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()),
+               static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_HUFFMAN_ONLY);
+  png_write_info(png, info);
+  png_set_bgr(png);
+  for (const TTriple* row : rows) png_write_row(png, reinterpret_cast<png_const_bytep>(row));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+ClipboardPicture::ClipboardPicture(const TBitmap& bitmap) : bitmap_(bitmap) {
+  worker_ = std::thread([this] { Encode(); });
+}
+
+ClipboardPicture::~ClipboardPicture() {
+  stop_.store(true, std::memory_order_relaxed);
+  worker_.join();
+}
+
+void ClipboardPicture::Encode() {
+  QByteArray bytes;
+  bytes.reserve(static_cast<qsizetype>(bitmap_.Width()) * bitmap_.Height() * 3 + (1 << 16));
+  if (!EncodePng(bitmap_, bytes, stop_)) bytes.clear();
+  std::lock_guard lock(mutex_);
+  png_ = std::move(bytes);
+  done_ = true;
+  done_cv_.notify_all();
+}
+
+QImage ClipboardPicture::Image() const { return WrapBitmap(bitmap_).copy(); }
+
+QByteArray ClipboardPicture::Png() {
+  std::unique_lock lock(mutex_);
+  done_cv_.wait(lock, [this] { return done_; });
+  return png_;
+}
+
+bool ClipboardPicture::PngReady() const {
+  std::lock_guard lock(mutex_);
+  return done_;
+}
+
+namespace {
+
+// Input that fails once the user has stopped the work: the image reader then
+// gives up at its next read.
+class StoppableReader : public QBuffer {
+ public:
+  StoppableReader(const QByteArray& bytes, TProgress& progress) : progress_(progress) {
+    setData(bytes);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 length) override {
+    if (progress_.Stopping()) return -1;
+    progress_.SetPermille(static_cast<int>(pos() * 1000 / std::max<qint64>(size(), 1)));
+    return QBuffer::readData(data, std::min<qint64>(length, 1 << 16));
+  }
+
+ private:
+  TProgress& progress_;
+};
+
+}  // namespace
+
+TBitmap DecodePicture(const QByteArray& bytes, TProgress& progress) {
+  QImage image;
+  {
+    StoppableReader input(bytes, progress);
+    input.open(QIODevice::ReadOnly);
+    QImageReader reader(&input);
+    image = reader.read();
+  }
+  progress.Poll();
+  if (image.isNull()) throw Exception("クリップボードの画像を読み取れません。");
+  return BitmapFromImage(image);
+}
+
+PictureMimeData::PictureMimeData(std::shared_ptr<ClipboardPicture> picture)
+    : picture_(std::move(picture)) {}
+
+QStringList PictureMimeData::formats() const {
+  return {QStringLiteral("image/png"), QStringLiteral("application/x-qt-image")};
+}
+
+bool PictureMimeData::hasFormat(const QString& mime_type) const {
+  return formats().contains(mime_type);
+}
+
+QVariant PictureMimeData::retrieveData(const QString& mime_type, QMetaType type) const {
+  if (mime_type == QLatin1String("application/x-qt-image") || type.id() == QMetaType::QImage ||
+      type.id() == QMetaType::QPixmap)
+    return picture_->Image();
+  if (mime_type == QLatin1String("image/png")) return picture_->Png();
+  return {};
+}
+
+}  // namespace lumikado::shell
