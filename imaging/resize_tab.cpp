@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "imaging/linked_size.h"
 #include "imaging/resample.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
@@ -21,7 +22,7 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
   f.ep = true;
   try {
     const int32_t n = StrToInt(typed->Text());
-    other->SetText(IntToStr(Round(FDiv(Mul32(n, other_side), this_side))));
+    other->SetText(IntToStr(LinkedSide(n, this_side, other_side)));
   } catch (const Exception&) {
     // Half-typed text or an empty working copy: the other field stays, and
     // the next change event is consumed.
@@ -60,8 +61,7 @@ void TForm1::EnterResizeTab() {
   Label5->SetVisible(true);
   Edit1->SetText(IntToStr(Image3->Width()));
   Edit1->SetVisible(true);
-  Edit2->SetText(
-      IntToStr(Round(FDiv(Mul32(StrToInt(Edit1->Text()), Image3->Height()), Image3->Width()))));
+  Edit2->SetText(IntToStr(LinkedSide(StrToInt(Edit1->Text()), Image3->Width(), Image3->Height())));
   Edit2->SetVisible(true);
 }
 

@@ -5,14 +5,22 @@
 #include <cstdint>
 
 #include "app/form1.h"
+#include "trim/geometry.h"
 
 namespace lumikado::trim {
 
 inline const char* const kCropSizeTitle = "トリミングの大きさ";
 inline const char* const kCropSizePrefix = "トリミングの大きさ:";
 
-// A handle is the 9 x 9 square from c - 4 to c + 4 around a frame corner c.
-inline constexpr int32_t kHandleReach = 4;
+// The crop frame and the ratio held in the form's fields, and back.
+inline Frame FrameOf(const TForm1& f) { return Frame{f.x1, f.y1, f.x2, f.y2}; }
+inline void SetFrame(TForm1& f, const Frame& fr) {
+  f.x1 = fr.x1;
+  f.y1 = fr.y1;
+  f.x2 = fr.x2;
+  f.y2 = fr.y2;
+}
+inline Ratio RatioOf(const TForm1& f) { return Ratio{f.wx, f.hy}; }
 
 // Full-resolution pixels per view pixel. 0 while the view has no picture or
 // no width, so that nothing downstream divides by zero.

@@ -1,6 +1,6 @@
 // Picture slots: fitting the view below the tab strip, and the two-pass clear.
 #include "app/form1.h"
-#include "platform/sysutils.h"
+#include "view/placement.h"
 
 namespace lumikado {
 
@@ -9,18 +9,9 @@ constexpr int32_t kTabBand = 90;  // the tab strip covers the top 90 pixels
 }  // namespace
 
 void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {
-  const int32_t CW = ClientWidth(), CH = ClientHeight();
-  int32_t width = W, height = H;
-  if (CH - kTabBand < height) {
-    height = CH - kTabBand;
-    width = Mul32(W, height) / H;
-  }
-  if (CW < width) {
-    width = CW;
-    height = Mul32(H, width) / W;
-  }
-  Image1->SetWidth(width);
-  Image1->SetHeight(height);
+  const Extent v = view::FittedSize(Extent{W, H}, Extent{ClientWidth(), ClientHeight() - kTabBand});
+  Image1->SetWidth(v.width);
+  Image1->SetHeight(v.height);
   if (place) {
     Image1->SetLeft(0);
     Image1->SetTop(kTabBand);

@@ -1,5 +1,6 @@
 // View modes (fitted or actual size) and panning the view with the mouse.
 #include "app/form1.h"
+#include "view/placement.h"
 
 namespace lumikado {
 
@@ -8,6 +9,9 @@ namespace {
 const char* const kOfferActualSize = "実寸表示";
 const char* const kOfferFit = "ウインドウ枠に合わせる";
 constexpr int32_t kTabBand = 90;
+
+// The client area below the tab strip.
+TRect PictureArea(const TForm1& f) { return TRect{0, kTabBand, f.ClientWidth(), f.ClientHeight()}; }
 }  // namespace
 
 // Fit mode, sized from the working copy's full-resolution size.
@@ -20,8 +24,10 @@ void TForm1::SpeedButton14Click(void* /*Sender*/) {
   if (SpeedButton14->Caption() == kOfferActualSize) {
     Image1->SetHeight(Image3->Height());
     Image1->SetWidth(Image3->Width());
-    Image1->SetTop(kTabBand + (ClientHeight() - kTabBand - Image1->Height()) / 2);
-    Image1->SetLeft((ClientWidth() - Image1->Width()) / 2);
+    const TPoint at =
+        view::CentredPlace(Extent{Image1->Width(), Image1->Height()}, PictureArea(*this));
+    Image1->SetTop(at.Y);
+    Image1->SetLeft(at.X);
     SpeedButton14->SetCaption(kOfferFit);
   } else {
     FitWithPictureSize(*this);
@@ -35,7 +41,8 @@ void TForm1::hyouji() {
 void TForm1::Image1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState Shift,
                              int32_t X, int32_t Y) {
   if (!Shift.Left) return;
-  if (ClientHeight() - kTabBand < Image1->Height() || ClientWidth() < Image1->Width()) {
+  const TRect area = PictureArea(*this);
+  if (area.Height() < Image1->Height() || area.Width() < Image1->Width()) {
     moused = true;
     trix = X;
     triy = Y;
@@ -44,14 +51,10 @@ void TForm1::Image1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftSt
 
 void TForm1::Image1MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int32_t X, int32_t Y) {
   if (!moused) return;
-  Image1->SetLeft(Image1->Left() + X - trix);
-  Image1->SetTop(Image1->Top() + Y - triy);
-  if (Image1->Top() > kTabBand) Image1->SetTop(kTabBand);
-  if (Image1->Top() < ClientHeight() - Image1->Height())
-    Image1->SetTop(ClientHeight() - Image1->Height());
-  if (Image1->Left() > 0) Image1->SetLeft(0);
-  if (Image1->Left() < ClientWidth() - Image1->Width())
-    Image1->SetLeft(ClientWidth() - Image1->Width());
+  const TPoint at = view::ClampPan(TPoint{Image1->Left() + X - trix, Image1->Top() + Y - triy},
+                                   Extent{Image1->Width(), Image1->Height()}, PictureArea(*this));
+  Image1->SetLeft(at.X);
+  Image1->SetTop(at.Y);
 }
 
 void TForm1::Image1MouseUp(void* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/,
