@@ -22,8 +22,10 @@ constexpr uintptr_t kPageBytes = 4096;
 // The mapping of the last large store freed is kept for the next store of the
 // same size, as malloc keeps freed memory: the pages of a fresh mapping cost
 // a fault each on first touch, which is most of the time of an operation
-// that makes a new picture of the same size again (a filter, a resample).
-constexpr size_t kMostRecycledBytes = size_t{1} << 28;
+// that makes a new picture of the same size again (a filter, a resample, the
+// next photo from the same camera). The kernel may take the kept pages back
+// whenever it needs memory (MADV_FREE); the next store then faults them anew.
+constexpr size_t kMostRecycledBytes = static_cast<size_t>(kMaxPixels) * 3 + 4096;
 std::mutex recycled_mutex;
 void* recycled_data = nullptr;
 size_t recycled_bytes = 0;
@@ -39,6 +41,7 @@ void Recycle(void* data, size_t bytes) {
     munmap(data, bytes);
     return;
   }
+  madvise(data, bytes, MADV_FREE);
   std::lock_guard<std::mutex> lock(recycled_mutex);
   if (recycled_data) munmap(recycled_data, recycled_bytes);
   recycled_data = data;
