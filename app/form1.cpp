@@ -212,8 +212,7 @@ void TForm1::FormResize(void* /*Sender*/) {
     return;
   }
   enforce_minimum();
-  const TBitmap* g = Image1->Picture().Graphic();
-  FitToWindow(g->Width(), g->Height(), false);
+  RefitView();
   Image4->SetWidth(Image1->Width());
   Image4->SetHeight(Image1->Height());
   if (TBitmap* overlay = Image4->Picture().Graphic()) {

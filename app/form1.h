@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -67,7 +68,10 @@ class TForm1 : public TForm {
   // ---- fields ----
   bool ep = false;
   bool moused = false;
-  std::string filname;  // UTF-8 full path
+  std::string filname;  // full path, byte for byte as the file system spells it
+  // The colour profile of the file shown, written into the saved file; empty
+  // for a pasted picture and after clearing.
+  std::vector<uint8_t> icc;
   int32_t x1 = 0;
   int32_t x2 = 0;
   int32_t y1 = 0;
@@ -101,6 +105,9 @@ class TForm1 : public TForm {
   void Timer1Timer(void* Sender);
   void SpeedButton14Click(void* Sender);
   void hyouji();
+  // After the window's size changed: the view fitted again, or at actual
+  // size kept so, its pan kept as far as the new area allows.
+  void RefitView();
   void Image1MouseDown(void* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void Image1MouseMove(void* Sender, TShiftState Shift, int32_t X, int32_t Y);
   void Image1MouseUp(void* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);

@@ -6,11 +6,6 @@
 //
 //   <build>/bench/shell_window_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
-// oneTBB before any Qt header: Qt's "emit" keyword would break its headers.
-#include <tbb/global_control.h>
-#include <tbb/info.h>
-
-// The rest.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,6 +13,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "platform/strips.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
@@ -149,8 +145,8 @@ void Rescale(benchmark::State& state, bool draft) {
   static const TBitmap photo = Photo(8192, 5464, 0);
   const int w = static_cast<int>(state.range(0));
   const int h = static_cast<int>(int64_t{w} * 5464 / 8192);
-  tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
-                              state.range(1) ? state.range(1) : tbb::info::default_concurrency());
+  lumikado::ThreadLimit threads(state.range(1) ? static_cast<int>(state.range(1))
+                                               : lumikado::MaxThreads());
   for (auto _ : state) {
     QImage out = draft ? lumikado::shell::DraftForDisplay(photo, w, h)
                        : lumikado::shell::ScaleForDisplay(photo, w, h);

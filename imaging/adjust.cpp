@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "platform/strips.h"
 
 namespace lumikado {
 
@@ -76,14 +77,19 @@ void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
   // Rows follow one another without gaps: the whole picture is one run.
   const uint8_t* in = work.Handle()->Data();
   uint8_t* out = view.Handle()->Data();
-  const size_t n = work.Handle()->Bytes();
-  if (identity) {
-    if (n) std::memcpy(out, in, n);
-    return;
-  }
+  const size_t stride = work.Handle()->Stride();
   const simd::AdjustParams params = BrightnessContrastParams(t, c);
-  const size_t done = Agrees(kernels, params, table) ? kernels.Adjust(in, out, n, params) : 0;
-  for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
+  const bool vector = !identity && Agrees(kernels, params, table);
+  ParallelRows(h, 2 * stride, [&](int32_t y0, int32_t y1) {
+    const size_t first = static_cast<size_t>(y0) * stride,
+                 n = static_cast<size_t>(y1 - y0) * stride;
+    if (identity) {
+      std::memcpy(out + first, in + first, n);
+      return;
+    }
+    const size_t done = vector ? kernels.Adjust(in + first, out + first, n, params) : 0;
+    for (size_t i = first + done; i < first + n; ++i) out[i] = table[in[i]];
+  });
 }
 
 }  // namespace lumikado

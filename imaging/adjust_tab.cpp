@@ -24,12 +24,13 @@ void TForm1::bricon() {
   const int32_t t = TrackBar1->Position(), c = TrackBar2->Position();
   Label1->SetCaption(kBrightnessLabel + IntToStr(t));
   Label2->SetCaption(kContrastLabel + IntToStr(c));
-  // Without a picture, asking the working copy for its bitmap leaves an
-  // empty one in it, and drawing on the view gives it a blank one of its own
-  // size; the second pass of the clear removes both.
-  const TBitmap& work = Image3->Picture().Bitmap();
+  // Without a working copy (the picture was cut or deleted) there is nothing
+  // to draw from: drawing anyway would leave a blank picture that counts as
+  // shown and blocks the next one.
+  const TBitmap* work = Image3->Picture().Graphic();
+  if (!work || work->Empty()) return;
   Image1->Canvas();
-  AdjustView(Image1->Picture().Bitmap(), work, t, c);
+  AdjustView(Image1->Picture().Bitmap(), *work, t, c);
   Image1->Refresh();
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/strips.h"
+
 namespace lumikado {
 
 void PrepareBitmaps(TBitmap& source, TBitmap& target) {
@@ -38,35 +40,39 @@ HBITMAP Convolve3x3(HBITMAP pixels, TKernel3x3 kernel, uint8_t divisor, uint8_t 
   const bool blur = kernel == kBlurKernel && divisor == 9;
   if (blur || (kernel == kSharpenKernel && divisor == 16)) {
     const size_t n = 3 * static_cast<size_t>(maxX + 1);
-    std::vector<uint16_t> sums(n + 6);
-    for (int32_t y = 0; y <= maxY; ++y) {
-      auto bytes = [](const TTriple* row) { return reinterpret_cast<const uint8_t*>(row); };
-      kernels.BoxRow(bytes(above(y)), bytes(rows[y]), bytes(below(y)), n,
-                     blur ? simd::BoxFilter::Blur : simd::BoxFilter::Sharpen, bias, sums.data(),
-                     reinterpret_cast<uint8_t*>(out[y]));
-    }
+    ParallelRows(maxY + 1, 2 * n, [&](int32_t y0, int32_t y1) {
+      std::vector<uint16_t> sums(n + 6);
+      for (int32_t y = y0; y < y1; ++y) {
+        auto bytes = [](const TTriple* row) { return reinterpret_cast<const uint8_t*>(row); };
+        kernels.BoxRow(bytes(above(y)), bytes(rows[y]), bytes(below(y)), n,
+                       blur ? simd::BoxFilter::Blur : simd::BoxFilter::Sharpen, bias, sums.data(),
+                       reinterpret_cast<uint8_t*>(out[y]));
+      }
+    });
     return dst.ReleaseHandle();
   }
 
-  for (int32_t y = 0; y <= maxY; ++y) {
-    const TTriple* const three[3] = {above(y), rows[y], below(y)};
-    for (int32_t x = 0; x <= maxX; ++x) {
-      const int32_t columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, maxX)};
-      int32_t sumR = 0, sumG = 0, sumB = 0;
-      int k = 0;
-      for (const TTriple* row : three) {
-        for (int32_t xx : columns) {
-          sumB += row[xx].B * kernel[k];
-          sumG += row[xx].G * kernel[k];
-          sumR += row[xx].R * kernel[k];
-          ++k;
+  ParallelRows(maxY + 1, 6 * static_cast<size_t>(maxX + 1), [&](int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) {
+      const TTriple* const three[3] = {above(y), rows[y], below(y)};
+      for (int32_t x = 0; x <= maxX; ++x) {
+        const int32_t columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, maxX)};
+        int32_t sumR = 0, sumG = 0, sumB = 0;
+        int k = 0;
+        for (const TTriple* row : three) {
+          for (int32_t xx : columns) {
+            sumB += row[xx].B * kernel[k];
+            sumG += row[xx].G * kernel[k];
+            sumR += row[xx].R * kernel[k];
+            ++k;
+          }
         }
+        out[y][x].R = ClampByte(sumR / divisor + bias);
+        out[y][x].G = ClampByte(sumG / divisor + bias);
+        out[y][x].B = ClampByte(sumB / divisor + bias);
       }
-      out[y][x].R = ClampByte(sumR / divisor + bias);
-      out[y][x].G = ClampByte(sumG / divisor + bias);
-      out[y][x].B = ClampByte(sumB / divisor + bias);
     }
-  }
+  });
   return dst.ReleaseHandle();
 }
 

@@ -10,8 +10,12 @@ namespace {
 // The filtered picture becomes the working copy, and the sliders go back to
 // 0, which redraws the view from it.
 void FilterView(TForm1& f, const TKernel3x3& kernel, uint8_t divisor) {
+  // Without a picture there is nothing to filter; asking the view for its
+  // bitmap would leave an empty one that counts as shown.
+  const TBitmap* shown = f.Image1->Picture().Graphic();
+  if (!shown || shown->Empty()) return;
   TBusyCursor busy;
-  TBitmap& view = f.Image1->Picture().Bitmap();  // an empty view gets a 0 x 0 bitmap
+  TBitmap& view = f.Image1->Picture().Bitmap();
   view.SetHandle(Convolve3x3(view.ReleaseHandle(), kernel, divisor, 0));
   f.Image3->Picture().Assign(&view);
   f.TrackBar1->SetPosition(0);

@@ -1,20 +1,28 @@
-// The kernels are written once (kernels.inc) against a few vector
-// primitives, and compiled here three times: with SSE2 primitives for any
-// x86-64 processor, and with AVX2 and AVX-512 primitives in blocks built for
-// those. Every primitive set lives in its own namespace, so nothing compiled
-// for a wider set can be picked by the linker for a narrower one.
+// The kernels of kernels.h. Highway compiles this file once for every vector
+// set it targets (foreach_target.h includes it again for each), every set in
+// its own namespace, so nothing compiled for a wider set can be picked by the
+// linker for a narrower one. The plain loops at the top are compiled once,
+// for any processor: they are the baseline and every vector kernel's tail.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "imaging/kernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+//
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
+
 #include "imaging/kernels.h"
 
-#include <immintrin.h>
+#ifndef LUMIKADO_KERNELS_PLAIN
+#define LUMIKADO_KERNELS_PLAIN
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <type_traits>
-#include <vector>
 
-namespace lumikado::simd {
-
-namespace {
+namespace lumikado::simd::plain {
 
 // (s * 7282) >> 16 is s div 9 for every box sum s of nine bytes.
 constexpr uint16_t kDivideBy9 = 7282;
@@ -24,197 +32,248 @@ static_assert([] {
   return true;
 }());
 
-namespace sse2 {
-
-constexpr int N = 4;           // floats in a vector
-constexpr size_t kBlock = 16;  // bytes in a byte vector: 4 N
-using F = __m128;
-using I = __m128i;
-
-inline F LoadF(const float* p) { return _mm_loadu_ps(p); }
-inline void StoreF(float* p, F v) { _mm_storeu_ps(p, v); }
-inline F Splat(float x) { return _mm_set1_ps(x); }
-inline F Add(F a, F b) { return _mm_add_ps(a, b); }
-inline F Sub(F a, F b) { return _mm_sub_ps(a, b); }
-inline F Mul(F a, F b) { return _mm_mul_ps(a, b); }
-inline F Max(F a, F b) { return _mm_max_ps(a, b); }
-inline F Abs(F a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
-// Bit j is set when a[j] > b[j].
-inline uint32_t GreaterMask(F a, F b) {
-  return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(a, b)));
-}
-// To the nearest integer, halves to even (the processor's rounding mode).
-inline I RoundToInt(F a) { return _mm_cvtps_epi32(a); }
-inline F ToFloat(I a) { return _mm_cvtepi32_ps(a); }
-
-inline I LoadB(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const I*>(p)); }
-inline void StoreB(uint8_t* p, I v) { _mm_storeu_si128(reinterpret_cast<I*>(p), v); }
-inline I SplatB(uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
-inline I AddSatB(I a, I b) { return _mm_adds_epu8(a, b); }
-inline I SubSatB(I a, I b) { return _mm_subs_epu8(a, b); }
-
-// kBlock bytes as four float vectors, in order.
-inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
-  const I zero = _mm_setzero_si128();
-  I b = LoadB(p);
-  I lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-  f[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero));
-  f[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero));
-  f[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero));
-  f[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero));
-}
-// Four vectors of integers from 0 to 255 as bytes, in order.
-inline I PackBytes(const I r[4]) {
-  return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+inline void VerticalBytes(const uint8_t* const* rows, const float* w, int taps, float* out,
+                          size_t i, size_t n) {
+  for (; i < n; ++i) {
+    float s = static_cast<float>(rows[0][i]) * w[0];
+    for (int k = 1; k < taps; ++k) s = s + static_cast<float>(rows[k][i]) * w[k];
+    out[i] = s;
+  }
 }
 
-// 16-bit lanes: kBlock bytes widen into two vectors of them.
-inline void LoadWide(const uint8_t* p, I& lo, I& hi) {
-  const I zero = _mm_setzero_si128(), b = LoadB(p);
-  lo = _mm_unpacklo_epi8(b, zero);
-  hi = _mm_unpackhi_epi8(b, zero);
-}
-inline I NarrowW(I lo, I hi) { return _mm_packus_epi16(lo, hi); }  // clamps to 0..255
-inline I LoadW(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const I*>(p)); }
-inline void StoreW(uint16_t* p, I v) { _mm_storeu_si128(reinterpret_cast<I*>(p), v); }
-inline I SplatW(uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
-inline I AddW(I a, I b) { return _mm_add_epi16(a, b); }
-inline I SubW(I a, I b) { return _mm_sub_epi16(a, b); }
-inline I SubSatW(I a, I b) { return _mm_subs_epu16(a, b); }
-inline I MulHiW(I a, I b) { return _mm_mulhi_epu16(a, b); }
-inline I MulLoW(I a, I b) { return _mm_mullo_epi16(a, b); }
-inline I AndW(I a, I b) { return _mm_and_si128(a, b); }
-template <int S>
-inline I ShiftRightW(I a) {
-  return _mm_srai_epi16(a, S);
+inline void Widen(const uint8_t* in, float* out, size_t i, size_t n) {
+  for (; i < n; ++i) out[i] = in[i];
 }
 
-void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps,
-                bool /*adjacent*/, float* out, int32_t count) {
-  for (int32_t x = 0; x < count; ++x) {
+inline void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps,
+                       float* out, int32_t x, int32_t count) {
+  for (; x < count; ++x) {
     const float* src = in + first3[x];
     const float* w = w4 + WeightIndex(x, taps, 0);
-    F acc = Mul(LoadF(src), LoadF(w));
-    for (int k = 1; k < taps; ++k) acc = Add(acc, Mul(LoadF(src + 3 * k), LoadF(w + 16 * k)));
-    StoreF(out + 3 * x, acc);
+    for (int c = 0; c < 3; ++c) {
+      float s = src[c] * w[0];
+      for (int k = 1; k < taps; ++k) s = s + src[3 * k + c] * w[16 * k];
+      out[3 * x + c] = s;
+    }
   }
 }
 
-#include "imaging/kernels.inc"
-
-}  // namespace sse2
-
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-
-namespace avx2 {
-
-constexpr int N = 8;
-constexpr size_t kBlock = 32;
-using F = __m256;
-using I = __m256i;
-
-inline F LoadF(const float* p) { return _mm256_loadu_ps(p); }
-inline void StoreF(float* p, F v) { _mm256_storeu_ps(p, v); }
-inline F Splat(float x) { return _mm256_set1_ps(x); }
-inline F Add(F a, F b) { return _mm256_add_ps(a, b); }
-inline F Sub(F a, F b) { return _mm256_sub_ps(a, b); }
-inline F Mul(F a, F b) { return _mm256_mul_ps(a, b); }
-inline F Max(F a, F b) { return _mm256_max_ps(a, b); }
-inline F Abs(F a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
-inline uint32_t GreaterMask(F a, F b) {
-  return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_GT_OQ)));
+// Stores the nearest integer of a value from 0 to 255, halves to even (the
+// processor's rounding mode, as the vector conversions use), and tells
+// whether the value lies farther than limit from it, that is, near a half.
+inline bool RoundOne(float x, float limit, uint8_t* out) {
+  const float r = std::nearbyint(x);
+  *out = static_cast<uint8_t>(static_cast<int32_t>(r));
+  return std::fabs(x - r) > limit;
 }
-inline I RoundToInt(F a) { return _mm256_cvtps_epi32(a); }
-inline F ToFloat(I a) { return _mm256_cvtepi32_ps(a); }
 
-inline I LoadB(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
-inline void StoreB(uint8_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
-inline I SplatB(uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
-inline I AddSatB(I a, I b) { return _mm256_adds_epu8(a, b); }
-inline I SubSatB(I a, I b) { return _mm256_subs_epu8(a, b); }
+inline size_t RoundBytes(const float* v, size_t i, size_t n, float limit, uint8_t* out,
+                         uint32_t* near, size_t found) {
+  for (; i < n; ++i)
+    if (RoundOne(v[i], limit, out + i)) near[found++] = static_cast<uint32_t>(i);
+  return found;
+}
 
-inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
-#pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) {
-    __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 8 * j));
-    f[j] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight));
+inline size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t i, size_t n,
+                            float limit, uint8_t* out, uint32_t* near, size_t found) {
+  for (; i < n; ++i) {
+    float s = rows[0][i] * w[0];
+    for (int k = 1; k < taps; ++k) s = s + rows[k][i] * w[k];
+    if (RoundOne(s, limit, out + i)) near[found++] = static_cast<uint32_t>(i);
+  }
+  return found;
+}
+
+inline uint8_t AdjustOne(uint8_t in, const AdjustParams& p) {
+  const int32_t q = (in * p.divide_by_q) >> 16;
+  int32_t v = p.positive ? std::clamp(in + q - p.h, 0, 255) : in + p.h - q;
+  return static_cast<uint8_t>(std::clamp(v + p.brightness, 0, 255));
+}
+
+inline size_t Adjust(const uint8_t* in, uint8_t* out, size_t i, size_t n, const AdjustParams& p) {
+  for (; i < n; ++i) out[i] = AdjustOne(in[i], p);
+  return n;
+}
+
+// The column sums of a box row, framed by a copy of the first and the last
+// pixel: sums[3 + i] belongs to byte i.
+inline void ColumnSums(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t i,
+                       size_t n, uint16_t* sums) {
+  uint16_t* column = sums + 3;
+  for (; i < n; ++i) column[i] = static_cast<uint16_t>(above[i] + row[i] + below[i]);
+  for (size_t c = 0; c < 3; ++c) {
+    sums[c] = column[c];
+    column[n + c] = column[n - 3 + c];
   }
 }
-inline I PackBytes(const I r[4]) {
-  // The packs work within 128-bit halves; the permutation puts the four
-  // bytes of every 32-bit group back in order.
-  I packed = _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
-  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+
+inline void BoxOut(const uint8_t* row, size_t i, size_t n, BoxFilter filter, uint8_t bias,
+                   const uint16_t* sums, uint8_t* out) {
+  for (; i < n; ++i) {
+    const int32_t box = sums[i] + sums[i + 3] + sums[i + 6];
+    const int32_t v = filter == BoxFilter::Blur ? box / 9 : (25 * row[i] - box) / 16;
+    out[i] = static_cast<uint8_t>(std::clamp(v + bias, 0, 255));
+  }
 }
 
-inline void LoadWide(const uint8_t* p, I& lo, I& hi) {
-  lo = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  hi = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+}  // namespace lumikado::simd::plain
+
+#endif  // LUMIKADO_KERNELS_PLAIN
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's own AVX-512 intrinsics start from deliberately undefined vectors,
+// which this warning takes for a mistake.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace lumikado::simd {
+namespace HWY_NAMESPACE {
+
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+
+// No vector set: the plain loops.
+void VerticalBytes(const uint8_t* const* rows, const float* w, int taps, float* out, size_t n) {
+  plain::VerticalBytes(rows, w, taps, out, 0, n);
 }
-inline I NarrowW(I lo, I hi) { return _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), 0xD8); }
-inline I LoadW(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const I*>(p)); }
-inline void StoreW(uint16_t* p, I v) { _mm256_storeu_si256(reinterpret_cast<I*>(p), v); }
-inline I SplatW(uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
-inline I AddW(I a, I b) { return _mm256_add_epi16(a, b); }
-inline I SubW(I a, I b) { return _mm256_sub_epi16(a, b); }
-inline I SubSatW(I a, I b) { return _mm256_subs_epu16(a, b); }
-inline I MulHiW(I a, I b) { return _mm256_mulhi_epu16(a, b); }
-inline I MulLoW(I a, I b) { return _mm256_mullo_epi16(a, b); }
-inline I AndW(I a, I b) { return _mm256_and_si256(a, b); }
-template <int S>
-inline I ShiftRightW(I a) {
-  return _mm256_srai_epi16(a, S);
+void Widen(const uint8_t* in, float* out, size_t n) { plain::Widen(in, out, 0, n); }
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps,
+                bool /*adjacent*/, float* out, int32_t count) {
+  plain::Horizontal(in, first3, w4, taps, out, 0, count);
 }
+size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
+  return plain::RoundBytes(v, 0, n, 0.5f - margin, out, near, 0);
+}
+size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
+                     uint8_t* out, uint32_t* near) {
+  return plain::VerticalRound(rows, w, taps, 0, n, 0.5f - margin, out, near, 0);
+}
+size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
+  return plain::Adjust(in, out, 0, n, p);
+}
+void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
+            BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out) {
+  plain::ColumnSums(above, row, below, 0, n, sums);
+  plain::BoxOut(row, 0, n, filter, bias, sums, out);
+}
+
+#else
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using DF = hn::ScalableTag<float>;
+using DI = hn::RebindToSigned<DF>;     // int32, as many as floats
+using DFB = hn::Rebind<uint8_t, DF>;   // bytes, as many as floats
+using DW = hn::ScalableTag<uint16_t>;  // 16-bit lanes
+using DS = hn::RebindToSigned<DW>;
+using DWB = hn::Rebind<uint8_t, DW>;  // bytes, as many as 16-bit lanes
+using VF = hn::Vec<DF>;
+using VI = hn::Vec<DI>;
+using VW = hn::Vec<DW>;
+
+// The rows are read side by side, a stream each; asking for them a little
+// ahead keeps the memory busy with all of them at once.
+constexpr size_t kPrefetchAhead = 512;
+
+// Four vectors of floats a step, so that four sums are under way at once.
+constexpr size_t kUnroll = 4;
+
+HWY_INLINE VF BytesAsFloats(const uint8_t* p) {
+  const DF df;
+  const DI di;
+  const DFB db;
+  return hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(db, p)));
+}
+
+void VerticalBytes(const uint8_t* const* rows, const float* w, int taps, float* out, size_t n) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  size_t i = 0;
+  for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    VF acc[kUnroll];
+    hwy::Prefetch(rows[0] + i + kPrefetchAhead);
+    const VF w0 = hn::Set(df, w[0]);
+    for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(BytesAsFloats(rows[0] + i + j * N), w0);
+    for (int k = 1; k < taps; ++k) {
+      hwy::Prefetch(rows[k] + i + kPrefetchAhead);
+      const VF wk = hn::Set(df, w[k]);
+      for (size_t j = 0; j < kUnroll; ++j)
+        acc[j] = hn::MulAdd(BytesAsFloats(rows[k] + i + j * N), wk, acc[j]);
+    }
+    for (size_t j = 0; j < kUnroll; ++j) hn::StoreU(acc[j], df, out + i + j * N);
+  }
+  plain::VerticalBytes(rows, w, taps, out, i, n);
+}
+
+void Widen(const uint8_t* in, float* out, size_t n) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  size_t i = 0;
+  for (; i + N <= n; i += N) hn::StoreU(BytesAsFloats(in + i), df, out + i);
+  plain::Widen(in, out, i, n);
+}
+
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+
+// Hand-written: one load holds two (or, with AVX-512, four) neighbouring
+// pixels, which a permutation spreads out, where portable code would load
+// every pixel on its own.
 
 // The sum of one pair of pixels whose second one starts at the first one's
 // start or a pixel after it: one load of eight floats holds both, and
 // `order` moves the second one into the upper half. A kTaps of 0 takes the
 // number of taps at run time.
 template <int kTaps>
-inline F AdjacentPair(const float* a, I order, const float* w, int taps) {
+HWY_INLINE __m256 AdjacentPair(const float* a, __m256i order, const float* w, int taps) {
   const int n = kTaps ? kTaps : taps;
-  F acc = Mul(_mm256_permutevar8x32_ps(LoadF(a), order), LoadF(w));
+  __m256 acc =
+      _mm256_mul_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(a), order), _mm256_loadu_ps(w));
   for (int k = 1; k < n; ++k)
-    acc = Add(acc, Mul(_mm256_permutevar8x32_ps(LoadF(a + 3 * k), order), LoadF(w + 16 * k)));
+    acc = _mm256_fmadd_ps(_mm256_permutevar8x32_ps(_mm256_loadu_ps(a + 3 * k), order),
+                          _mm256_loadu_ps(w + 16 * k), acc);
   return acc;
+}
+
+template <int kTaps>
+HWY_INLINE int32_t AdjacentPairs(const float* in, const int32_t* first3, const float* w4, int taps,
+                                 float* out, int32_t x, int32_t count) {
+  alignas(32) static const int32_t kOrders[2][8] = {{0, 1, 2, 3, 0, 1, 2, 3},
+                                                    {0, 1, 2, 3, 3, 4, 5, 6}};
+  for (; x + 1 < count; x += 2) {
+    const bool next = first3[x + 1] != first3[x];
+    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kOrders[next]));
+    const __m256 acc =
+        AdjacentPair<kTaps>(in + first3[x], order, w4 + WeightIndex(x, taps, 0), taps);
+    _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
+    _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
+  }
+  return x;
 }
 
 // Two pixels at a time: the lower half of a vector works on pixel x, the
 // upper half on pixel x + 1.
-void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, bool adjacent,
-                float* out, int32_t count) {
-  int32_t x = 0;
+HWY_INLINE void HorizontalPairs(const float* in, const int32_t* first3, const float* w4, int taps,
+                                bool adjacent, float* out, int32_t x, int32_t count) {
   if (adjacent) {
-    alignas(32) static const int32_t kOrders[2][8] = {{0, 1, 2, 3, 0, 1, 2, 3},
-                                                      {0, 1, 2, 3, 3, 4, 5, 6}};
-    auto pairs = [&](auto fixed_taps) {
-      for (; x + 1 < count; x += 2) {
-        const bool next = first3[x + 1] != first3[x];
-        const I order = _mm256_load_si256(reinterpret_cast<const I*>(kOrders[next]));
-        const F acc = AdjacentPair<decltype(fixed_taps)::value>(in + first3[x], order,
-                                                                w4 + WeightIndex(x, taps, 0), taps);
-        _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
-        _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
-      }
-    };
     // Enlargements take two or three taps.
     if (taps == 2) {
-      pairs(std::integral_constant<int, 2>());
+      x = AdjacentPairs<2>(in, first3, w4, taps, out, x, count);
     } else if (taps == 3) {
-      pairs(std::integral_constant<int, 3>());
+      x = AdjacentPairs<3>(in, first3, w4, taps, out, x, count);
     } else {
-      pairs(std::integral_constant<int, 0>());
+      x = AdjacentPairs<0>(in, first3, w4, taps, out, x, count);
     }
   }
   for (; x + 1 < count; x += 2) {
     const float* a = in + first3[x];
     const float* b = in + first3[x + 1];
     const float* w = w4 + WeightIndex(x, taps, 0);
-    F acc = Mul(_mm256_set_m128(_mm_loadu_ps(b), _mm_loadu_ps(a)), LoadF(w));
+    __m256 acc =
+        _mm256_mul_ps(_mm256_set_m128(_mm_loadu_ps(b), _mm_loadu_ps(a)), _mm256_loadu_ps(w));
     for (int k = 1; k < taps; ++k) {
-      F v = _mm256_set_m128(_mm_loadu_ps(b + 3 * k), _mm_loadu_ps(a + 3 * k));
-      acc = Add(acc, Mul(v, LoadF(w + 16 * k)));
+      const __m256 v = _mm256_set_m128(_mm_loadu_ps(b + 3 * k), _mm_loadu_ps(a + 3 * k));
+      acc = _mm256_fmadd_ps(v, _mm256_loadu_ps(w + 16 * k), acc);
     }
     _mm_storeu_ps(out + 3 * x, _mm256_castps256_ps128(acc));
     _mm_storeu_ps(out + 3 * x + 3, _mm256_extractf128_ps(acc, 1));
@@ -224,156 +283,273 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
     const float* w = w4 + WeightIndex(x, taps, 0);
     __m128 acc = _mm_mul_ps(_mm_loadu_ps(a), _mm_loadu_ps(w));
     for (int k = 1; k < taps; ++k)
-      acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(a + 3 * k), _mm_loadu_ps(w + 16 * k)));
+      acc = _mm_fmadd_ps(_mm_loadu_ps(a + 3 * k), _mm_loadu_ps(w + 16 * k), acc);
     _mm_storeu_ps(out + 3 * x, acc);
   }
 }
 
-#include "imaging/kernels.inc"
+#endif
 
-}  // namespace avx2
-
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
-// GCC 12's own AVX-512 intrinsics start from deliberately undefined vectors,
-// which this warning takes for a mistake.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-namespace avx512 {
-
-constexpr int N = 16;
-constexpr size_t kBlock = 64;
-using F = __m512;
-using I = __m512i;
-
-inline F LoadF(const float* p) { return _mm512_loadu_ps(p); }
-inline void StoreF(float* p, F v) { _mm512_storeu_ps(p, v); }
-inline F Splat(float x) { return _mm512_set1_ps(x); }
-inline F Add(F a, F b) { return _mm512_add_ps(a, b); }
-inline F Sub(F a, F b) { return _mm512_sub_ps(a, b); }
-inline F Mul(F a, F b) { return _mm512_mul_ps(a, b); }
-inline F Max(F a, F b) { return _mm512_max_ps(a, b); }
-inline F Abs(F a) { return _mm512_abs_ps(a); }
-inline uint32_t GreaterMask(F a, F b) { return _mm512_cmp_ps_mask(a, b, _CMP_GT_OQ); }
-inline I RoundToInt(F a) { return _mm512_cvtps_epi32(a); }
-inline F ToFloat(I a) { return _mm512_cvtepi32_ps(a); }
-
-inline I LoadB(const uint8_t* p) { return _mm512_loadu_si512(p); }
-inline void StoreB(uint8_t* p, I v) { _mm512_storeu_si512(p, v); }
-inline I SplatB(uint8_t x) { return _mm512_set1_epi8(static_cast<char>(x)); }
-inline I AddSatB(I a, I b) { return _mm512_adds_epu8(a, b); }
-inline I SubSatB(I a, I b) { return _mm512_subs_epu8(a, b); }
-
-inline void LoadBytesAsFloats(const uint8_t* p, F f[4]) {
-#pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) {
-    __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * j));
-    f[j] = _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(sixteen));
-  }
-}
-inline I PackBytes(const I r[4]) {
-  // As with AVX2, the packs work within 128-bit quarters.
-  I packed = _mm512_packus_epi16(_mm512_packs_epi32(r[0], r[1]), _mm512_packs_epi32(r[2], r[3]));
-  return _mm512_permutexvar_epi32(
-      _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15), packed);
-}
-
-inline void LoadWide(const uint8_t* p, I& lo, I& hi) {
-  lo = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  hi = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
-}
-inline I NarrowW(I lo, I hi) {
-  return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
-                                  _mm512_packus_epi16(lo, hi));
-}
-inline I LoadW(const uint16_t* p) { return _mm512_loadu_si512(p); }
-inline void StoreW(uint16_t* p, I v) { _mm512_storeu_si512(p, v); }
-inline I SplatW(uint16_t x) { return _mm512_set1_epi16(static_cast<short>(x)); }
-inline I AddW(I a, I b) { return _mm512_add_epi16(a, b); }
-inline I SubW(I a, I b) { return _mm512_sub_epi16(a, b); }
-inline I SubSatW(I a, I b) { return _mm512_subs_epu16(a, b); }
-inline I MulHiW(I a, I b) { return _mm512_mulhi_epu16(a, b); }
-inline I MulLoW(I a, I b) { return _mm512_mullo_epi16(a, b); }
-inline I AndW(I a, I b) { return _mm512_and_si512(a, b); }
-template <int S>
-inline I ShiftRightW(I a) {
-  return _mm512_srai_epi16(a, S);
-}
+#if HWY_TARGET == HWY_AVX3
 
 // Four pixels at a time, each in a quarter of a vector. When no pixel starts
 // more than one pixel after the one before it, one load of sixteen floats
 // holds all four, and a permutation gives each its quarter.
+template <int kTaps>
+HWY_INLINE int32_t AdjacentQuads(const float* in, const int32_t* first3, const float* w4, int taps,
+                                 float* out, int32_t count) {
+  const __m512i quarter = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
+  const __m512i pack = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
+  const int n = kTaps ? kTaps : taps;
+  int32_t x = 0;
+  // The weights of the four pixels follow one another, 16 n floats a quad.
+  for (const float* w = w4; x + 3 < count; x += 4, w += 16 * n) {
+    const __m128i starts = _mm_sub_epi32(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(first3 + x)), _mm_set1_epi32(first3[x]));
+    const __m512i order =
+        _mm512_add_epi32(_mm512_permutexvar_epi32(quarter, _mm512_castsi128_si512(starts)), lane);
+    const float* a = in + first3[x];
+    __m512 acc =
+        _mm512_mul_ps(_mm512_permutexvar_ps(order, _mm512_loadu_ps(a)), _mm512_loadu_ps(w));
+    for (int k = 1; k < n; ++k)
+      acc = _mm512_fmadd_ps(_mm512_permutexvar_ps(order, _mm512_loadu_ps(a + 3 * k)),
+                            _mm512_loadu_ps(w + 16 * k), acc);
+    // Sixteen floats for twelve: the next quad's store covers the rest.
+    _mm512_storeu_ps(out + 3 * x, _mm512_permutexvar_ps(pack, acc));
+  }
+  return x;
+}
+
 void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, bool adjacent,
                 float* out, int32_t count) {
   int32_t x = 0;
   if (adjacent) {
-    const I quarter = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    const I lane = _mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
-    const I pack = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0);
-    auto quads = [&](auto fixed_taps) {
-      const int n = decltype(fixed_taps)::value ? decltype(fixed_taps)::value : taps;
-      // The weights of the four pixels follow one another, 16 n floats a quad.
-      for (const float* w = w4; x + 3 < count; x += 4, w += 16 * n) {
-        const __m128i starts =
-            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(first3 + x)),
-                          _mm_set1_epi32(first3[x]));
-        const I order = _mm512_add_epi32(
-            _mm512_permutexvar_epi32(quarter, _mm512_castsi128_si512(starts)), lane);
-        const float* a = in + first3[x];
-        F acc = Mul(_mm512_permutexvar_ps(order, LoadF(a)), LoadF(w));
-        for (int k = 1; k < n; ++k)
-          acc = Add(acc, Mul(_mm512_permutexvar_ps(order, LoadF(a + 3 * k)), LoadF(w + 16 * k)));
-        // Sixteen floats for twelve: the next quad's store covers the rest.
-        StoreF(out + 3 * x, _mm512_permutexvar_ps(pack, acc));
-      }
-    };
-    // Enlargements take two or three taps.
     if (taps == 2) {
-      quads(std::integral_constant<int, 2>());
+      x = AdjacentQuads<2>(in, first3, w4, taps, out, count);
     } else if (taps == 3) {
-      quads(std::integral_constant<int, 3>());
+      x = AdjacentQuads<3>(in, first3, w4, taps, out, count);
     } else {
-      quads(std::integral_constant<int, 0>());
+      x = AdjacentQuads<0>(in, first3, w4, taps, out, count);
     }
   }
   // The rest, or every pixel of a reduction, in pairs.
-  avx2::Horizontal(in, first3 + x, w4 + WeightIndex(x, taps, 0), taps, adjacent, out + 3 * x,
-                   count - x);
+  HorizontalPairs(in, first3, w4, taps, adjacent, out, x, count);
 }
 
-#include "imaging/kernels.inc"
+#elif HWY_TARGET == HWY_AVX2
 
-}  // namespace avx512
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps, bool adjacent,
+                float* out, int32_t count) {
+  HorizontalPairs(in, first3, w4, taps, adjacent, out, 0, count);
+}
 
+#else
+
+// One pixel a vector of four floats.
+void Horizontal(const float* in, const int32_t* first3, const float* w4, int taps,
+                bool /*adjacent*/, float* out, int32_t count) {
+  const hn::FixedTag<float, 4> d;
+  for (int32_t x = 0; x < count; ++x) {
+    const float* src = in + first3[x];
+    const float* w = w4 + WeightIndex(x, taps, 0);
+    auto acc = hn::Mul(hn::LoadU(d, src), hn::LoadU(d, w));
+    for (int k = 1; k < taps; ++k)
+      acc = hn::MulAdd(hn::LoadU(d, src + 3 * k), hn::LoadU(d, w + 16 * k), acc);
+    hn::StoreU(acc, d, out + 3 * x);
+  }
+}
+
+#endif
+
+// Stores the nearest integers of kUnroll vectors of values from 0 to 255,
+// halves to even, as bytes, and adds the index of every value that lies
+// farther than limit from its integer, that is, near a half.
+HWY_INLINE size_t RoundBlock(const VF* x, float limit, uint8_t* out, size_t i, uint32_t* near,
+                             size_t found) {
+  const DF df;
+  const DFB db;
+  const size_t N = hn::Lanes(df);
+  VF worst = hn::Zero(df);
+  for (size_t j = 0; j < kUnroll; ++j) {
+    const VI r = hn::NearestInt(x[j]);
+    worst = hn::Max(worst, hn::Abs(hn::Sub(x[j], hn::ConvertTo(df, r))));
+    hn::StoreU(hn::DemoteTo(db, r), db, out + i + j * N);
+  }
+  if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, limit)))) return found;
+  // Rare: find them one by one, by the same test.
+  alignas(64) float v[kUnroll * hn::MaxLanes(df)];
+  for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
+  uint8_t ignored;
+  for (size_t k = 0; k < kUnroll * N; ++k)
+    if (plain::RoundOne(v[k], limit, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
+  return found;
+}
+
+size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  const float limit = 0.5f - margin;
+  size_t found = 0, i = 0;
+  for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    VF x[kUnroll];
+    for (size_t j = 0; j < kUnroll; ++j) x[j] = hn::LoadU(df, v + i + j * N);
+    found = RoundBlock(x, limit, out, i, near, found);
+  }
+  return plain::RoundBytes(v, i, n, limit, out, near, found);
+}
+
+size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
+                     uint8_t* out, uint32_t* near) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  const float limit = 0.5f - margin;
+  size_t found = 0, i = 0;
+  for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    VF acc[kUnroll];
+    const VF w0 = hn::Set(df, w[0]);
+    for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(hn::LoadU(df, rows[0] + i + j * N), w0);
+    for (int k = 1; k < taps; ++k) {
+      const VF wk = hn::Set(df, w[k]);
+      for (size_t j = 0; j < kUnroll; ++j)
+        acc[j] = hn::MulAdd(hn::LoadU(df, rows[k] + i + j * N), wk, acc[j]);
+    }
+    found = RoundBlock(acc, limit, out, i, near, found);
+  }
+  return plain::VerticalRound(rows, w, taps, i, n, limit, out, near, found);
+}
+
+HWY_INLINE VW LoadWide(const uint8_t* p) { return hn::PromoteTo(DW(), hn::LoadU(DWB(), p)); }
+
+// 16-bit lanes holding values from -32768 to 32767, clamped to bytes.
+HWY_INLINE void StoreNarrow(VW v, uint8_t* p) {
+  const DWB db;
+  hn::StoreU(hn::DemoteTo(db, hn::BitCast(DS(), v)), db, p);
+}
+
+size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
+  const DW dw;
+  const DWB db;
+  const size_t N = hn::Lanes(dw);
+  const VW divide = hn::Set(dw, p.divide_by_q), h = hn::Set(dw, p.h);
+  const auto up = hn::Set(db, static_cast<uint8_t>(p.brightness > 0 ? p.brightness : 0));
+  const auto down = hn::Set(db, static_cast<uint8_t>(p.brightness < 0 ? -p.brightness : 0));
+  size_t i = 0;
+  for (; i + N <= n; i += N) {
+    VW v = LoadWide(in + i);
+    const VW q = hn::MulHigh(v, divide);
+    v = p.positive ? hn::SaturatedSub(hn::Add(v, q), h) : hn::Sub(hn::Add(v, h), q);
+    const auto bytes = hn::DemoteTo(db, hn::BitCast(DS(), v));
+    hn::StoreU(hn::SaturatedSub(hn::SaturatedAdd(bytes, up), down), db, out + i);
+  }
+  return plain::Adjust(in, out, i, n, p);
+}
+
+void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
+            BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out) {
+  const DW dw;
+  const DS ds;
+  const size_t N = hn::Lanes(dw);
+  uint16_t* column = sums + 3;
+  size_t i = 0;
+  for (; i + N <= n; i += N)
+    hn::StoreU(hn::Add(hn::Add(LoadWide(above + i), LoadWide(row + i)), LoadWide(below + i)), dw,
+               column + i);
+  plain::ColumnSums(above, row, below, i, n, sums);
+
+  const VW divide = hn::Set(dw, plain::kDivideBy9), biases = hn::Set(dw, bias);
+  const VW centre_weight = hn::Set(dw, 25);
+  const auto fifteen = hn::Set(ds, 15);
+  for (i = 0; i + N <= n; i += N) {
+    const VW box = hn::Add(hn::Add(hn::LoadU(dw, sums + i), hn::LoadU(dw, sums + i + 3)),
+                           hn::LoadU(dw, sums + i + 6));
+    VW r;
+    if (filter == BoxFilter::Blur) {
+      r = hn::MulHigh(box, divide);
+    } else {
+      // (v + 15 if v < 0) >> 4 divides by 16 truncating toward zero.
+      const auto v = hn::BitCast(ds, hn::Sub(hn::Mul(LoadWide(row + i), centre_weight), box));
+      r = hn::BitCast(dw, hn::ShiftRight<4>(hn::Add(v, hn::And(hn::ShiftRight<15>(v), fifteen))));
+    }
+    StoreNarrow(hn::Add(r, biases), out + i);
+  }
+  plain::BoxOut(row, i, n, filter, bias, sums, out);
+}
+
+#endif
+
+const Kernels* Table() {
+  static const Kernels kernels{hwy::TargetName(HWY_TARGET),
+                               VerticalBytes,
+                               Widen,
+                               Horizontal,
+                               RoundBytes,
+                               VerticalRound,
+                               Adjust,
+                               BoxRow};
+  return &kernels;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lumikado::simd
+HWY_AFTER_NAMESPACE();
+
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
-#pragma GCC pop_options
+#endif
 
-const Kernels kSse2{"SSE2",           sse2::VerticalBytes, sse2::Widen,  sse2::Horizontal,
-                    sse2::RoundBytes, sse2::VerticalRound, sse2::Adjust, sse2::BoxRow};
-const Kernels kAvx2{"AVX2",           avx2::VerticalBytes, avx2::Widen,  avx2::Horizontal,
-                    avx2::RoundBytes, avx2::VerticalRound, avx2::Adjust, avx2::BoxRow};
-const Kernels kAvx512{"AVX-512",          avx512::VerticalBytes, avx512::Widen,  avx512::Horizontal,
-                      avx512::RoundBytes, avx512::VerticalRound, avx512::Adjust, avx512::BoxRow};
+#if HWY_ONCE
 
-}  // namespace
+namespace lumikado::simd {
 
-const Kernels& Baseline() { return kSse2; }
+HWY_EXPORT(Table);
 
-const std::vector<const Kernels*>& Supported() {
-  static const std::vector<const Kernels*> sets = [] {
-    __builtin_cpu_init();
-    std::vector<const Kernels*> v{&kSse2};
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) v.push_back(&kAvx2);
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-      v.push_back(&kAvx512);
-    return v;
-  }();
+namespace {
+
+// The table of every set Highway compiled and this processor runs, found by
+// letting Highway's own dispatch choose each in turn.
+std::vector<const Kernels*> Probe() {
+  std::vector<const Kernels*> sets;
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+    sets.insert(sets.begin(), HWY_DYNAMIC_DISPATCH(Table)());  // best first in Highway's list
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
   return sets;
 }
 
-const Kernels& Best() { return *Supported().back(); }
+bool SameName(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::toupper(static_cast<unsigned char>(*a)) !=
+        std::toupper(static_cast<unsigned char>(*b)))
+      return false;
+  return *a == *b;
+}
+
+}  // namespace
+
+const std::vector<const Kernels*>& Supported() {
+  static const std::vector<const Kernels*> sets = Probe();
+  return sets;
+}
+
+const Kernels& Baseline() { return *Supported().front(); }
+
+const Kernels& Best() {
+  static const Kernels* const chosen = [] {
+    const char* wanted = std::getenv("LUMIKADO_SIMD_TARGET");
+    if (wanted && *wanted) {
+      if (SameName(wanted, "BASELINE")) return &Baseline();
+      for (const Kernels* k : Supported())
+        if (SameName(wanted, k->name)) return k;
+    }
+    return Supported().back();
+  }();
+  return *chosen;
+}
 
 }  // namespace lumikado::simd
+
+#endif  // HWY_ONCE

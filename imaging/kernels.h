@@ -1,9 +1,13 @@
-// The inner loops of the image adjustments, compiled for the SSE2 baseline of
-// every x86-64 processor, for AVX2 and for AVX-512, and chosen at run time.
-// The integer kernels give the same bytes in every set. The float kernels
-// run the same operations in the same order, but the wider sets fuse a
-// multiply and an add into one rounding: their sums may differ in the last
-// bit, which the resampler's error bound covers.
+// The inner loops of the image adjustments, compiled through Highway for
+// every x86-64 vector set it knows (SSSE3, SSE4, AVX2, AVX-512) and as plain
+// code for any other processor, and chosen at run time. The integer kernels
+// give the same bytes in every set. The float kernels add the same terms in
+// the same order; sets with fused multiply-adds use them where the code asks
+// for them, so their sums may differ in the last bit, which the resampler's
+// error bound covers.
+//
+// LUMIKADO_SIMD_TARGET (SSSE3, SSE4, AVX2, AVX3, or BASELINE for the plain
+// code) makes Best() return that set when this processor has it.
 #pragma once
 
 #include <cstddef>
@@ -49,14 +53,14 @@ struct Kernels {
                      bool adjacent, float* out, int32_t count);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
   // 255. The indexes of the values nearer than `margin` to a half go to
-  // near; returns how many there are.
+  // near, in increasing order; returns how many there are.
   size_t (*RoundBytes)(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near);
   // RoundBytes of the sums that VerticalBytes would make of float rows.
   size_t (*VerticalRound)(const float* const* rows, const float* w, int taps, size_t n,
                           float margin, uint8_t* out, uint32_t* near);
 
-  // out[i] = the adjusted in[i] for a leading part of the bytes, whole
-  // vectors only; returns how many bytes it did.
+  // out[i] = the adjusted in[i] for a leading part of the bytes; returns how
+  // many bytes it did.
   size_t (*Adjust)(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p);
 
   // One row of a 3 x 3 box filter over n bytes (three per pixel) with edge
@@ -67,9 +71,10 @@ struct Kernels {
                  BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out);
 };
 
-const Kernels& Baseline();  // SSE2: every x86-64 processor
+const Kernels& Baseline();  // plain code: every processor
 // Every set this processor can run, the baseline first and the best last.
 const std::vector<const Kernels*>& Supported();
+// The best set, or the one LUMIKADO_SIMD_TARGET names.
 const Kernels& Best();
 
 }  // namespace lumikado::simd

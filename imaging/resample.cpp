@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/strips.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -188,6 +189,14 @@ float Margin(int x_taps, int y_taps) {
   return static_cast<float>(255.0 * (x_taps + y_taps + 4) * std::ldexp(1.0, -24) * 1.01 + 1e-9);
 }
 
+// The buffers of one strip of target rows: each strip of rows that runs on
+// its own thread has its own.
+struct RowWork {
+  std::vector<double> wyd;  // vertical weights of the target row
+  std::vector<float> wyf;   // the same, divided by the area ratio
+  std::vector<uint32_t> near;
+};
+
 class Resampler {
  public:
   Resampler(const TBitmap& source, TBitmap& result, double xRatio, double yRatio, double areaRatio,
@@ -202,85 +211,97 @@ class Resampler {
         areaRatio_(areaRatio),
         src_(source.Rows()),
         dst_(result.Rows()),
-        exact_(src_, W_, H_, xRatio, yRatio, areaRatio),
-        wyd_(MaxTaps(yRatio, H_)),
-        wyf_(wyd_.size()) {}
+        exact_(src_, W_, H_, xRatio, yRatio, areaRatio) {}
 
   void Run() {
     if (xRatio_ <= kTrim || yRatio_ <= kTrim) {
       // Windows narrower than their trim have negative weights, outside what
       // the single-precision bound covers.
-      for (int32_t y = 0; y < H2_; ++y) {
-        uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
-        for (int32_t x = 0; x < W2_; ++x) exact_.Pixel(x, y, out + 3 * x);
-      }
+      ParallelRows(H2_, static_cast<size_t>(W2_) * 64, [&](int32_t y0, int32_t y1) {
+        for (int32_t y = y0; y < y1; ++y) {
+          uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
+          for (int32_t x = 0; x < W2_; ++x) exact_.Pixel(x, y, out + 3 * x);
+        }
+      });
       return;
     }
     const int32_t width =
         static_cast<int32_t>(std::clamp<int64_t>(kStripWeights / MaxTaps(xRatio_, W_), 1, W2_));
     for (int32_t x0 = 0; x0 < W2_; x0 += width) {
-      Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0));
-      if (H2_ <= H_) {
-        VerticalFirst(strip);
-      } else {
-        HorizontalFirst(strip);
-      }
+      const Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0));
+      // About the bytes one target row reads and writes.
+      const double source_rows = std::max(yRatio_, 1.0);
+      const size_t row_bytes = static_cast<size_t>(
+          3.0 * (strip.source_count * source_rows + strip.count) * sizeof(float));
+      ParallelRows(H2_, row_bytes, [&](int32_t y0, int32_t y1) {
+        RowWork work{std::vector<double>(MaxTaps(yRatio_, H_)),
+                     std::vector<float>(MaxTaps(yRatio_, H_)),
+                     {}};
+        if (H2_ <= H_) {
+          VerticalFirst(strip, y0, y1, work);
+        } else {
+          HorizontalFirst(strip, y0, y1, work);
+        }
+      });
     }
   }
 
  private:
   // The vertical weights of target row y, divided by the area ratio.
-  Taps RowWeights(int32_t y) {
-    Taps t = AxisWeights(yRatio_, H_, y, wyd_.data());
-    for (int32_t k = 0; k < t.count; ++k) wyf_[k] = static_cast<float>(wyd_[k] / areaRatio_);
+  Taps RowWeights(int32_t y, RowWork& work) const {
+    Taps t = AxisWeights(yRatio_, H_, y, work.wyd.data());
+    for (int32_t k = 0; k < t.count; ++k)
+      work.wyf[k] = static_cast<float>(work.wyd[k] / areaRatio_);
     return t;
   }
 
   // Recomputes the values of one target row of the strip that the single
   // precision left too near a rounding boundary.
-  void Settle(const Strip& s, int32_t y, size_t found) {
+  void Settle(const Strip& s, int32_t y, const RowWork& work, size_t found) const {
     uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y] + s.x0);
     uint8_t bgr[3];
     int64_t done = -1;  // the pixel in bgr
     for (size_t i = 0; i < found; ++i) {
-      const uint32_t pixel = near_[i] / 3;
+      const uint32_t pixel = work.near[i] / 3;
       if (pixel != done) exact_.Pixel(s.x0 + static_cast<int32_t>(pixel), y, bgr);
       done = pixel;
-      out[near_[i]] = bgr[near_[i] % 3];
+      out[work.near[i]] = bgr[work.near[i] % 3];
     }
   }
 
-  void VerticalFirst(const Strip& s) {
+  void VerticalFirst(const Strip& s, int32_t y0, int32_t y1, RowWork& work) const {
     const size_t n = static_cast<size_t>(s.count) * 3;
     std::vector<float> columns(static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
     std::vector<float> values(n + kPad, 0.0f);
-    std::vector<const uint8_t*> rows(wyd_.size());
-    near_.resize(n);
-    for (int32_t y = 0; y < H2_; ++y) {
-      const Taps t = RowWeights(y);
+    std::vector<const uint8_t*> rows(work.wyd.size());
+    work.near.resize(n);
+    for (int32_t y = y0; y < y1; ++y) {
+      const Taps t = RowWeights(y, work);
       for (int32_t k = 0; k < t.count; ++k)
         rows[k] = reinterpret_cast<const uint8_t*>(src_[t.first + k] + s.source0);
-      k_.VerticalBytes(rows.data(), wyf_.data(), t.count, columns.data(), columns.size() - kPad);
+      k_.VerticalBytes(rows.data(), work.wyf.data(), t.count, columns.data(),
+                       columns.size() - kPad);
       k_.Horizontal(columns.data(), s.first3.data(), s.w4, s.taps, s.adjacent, values.data(),
                     s.count);
-      Settle(s, y,
+      Settle(s, y, work,
              k_.RoundBytes(values.data(), n, Margin(s.most_taps, t.count),
-                           reinterpret_cast<uint8_t*>(dst_[y] + s.x0), near_.data()));
+                           reinterpret_cast<uint8_t*>(dst_[y] + s.x0), work.near.data()));
     }
   }
 
-  void HorizontalFirst(const Strip& s) {
+  void HorizontalFirst(const Strip& s, int32_t y0, int32_t y1, RowWork& work) const {
     // Source rows after the horizontal pass, kept while target rows need
     // them: row j sits in slot j % slots.
     const size_t n = static_cast<size_t>(s.count) * 3, stride = n + kPad;
-    const size_t slots = wyd_.size();
+    const size_t slots = work.wyd.size();
     std::vector<float> ring(slots * stride, 0.0f);
     std::vector<float> widened(static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
     std::vector<const float*> rows(slots);
-    near_.resize(n);
-    int32_t next = 0;  // the first source row not yet in the ring
-    for (int32_t y = 0; y < H2_; ++y) {
-      const Taps t = RowWeights(y);
+    work.near.resize(n);
+    int32_t next = -1;  // the first source row not yet in the ring
+    for (int32_t y = y0; y < y1; ++y) {
+      const Taps t = RowWeights(y, work);
+      if (next < t.first) next = t.first;
       for (; next < t.first + t.count; ++next) {
         k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
                  widened.size() - kPad);
@@ -288,9 +309,10 @@ class Resampler {
                       &ring[(next % slots) * stride], s.count);
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
-      Settle(s, y,
-             k_.VerticalRound(rows.data(), wyf_.data(), t.count, n, Margin(s.most_taps, t.count),
-                              reinterpret_cast<uint8_t*>(dst_[y] + s.x0), near_.data()));
+      Settle(
+          s, y, work,
+          k_.VerticalRound(rows.data(), work.wyf.data(), t.count, n, Margin(s.most_taps, t.count),
+                           reinterpret_cast<uint8_t*>(dst_[y] + s.x0), work.near.data()));
     }
   }
 
@@ -300,9 +322,6 @@ class Resampler {
   const std::vector<const TTriple*> src_;
   const std::vector<PTripleArray> dst_;
   ExactPixels exact_;
-  std::vector<double> wyd_;
-  std::vector<float> wyf_;
-  std::vector<uint32_t> near_;
 };
 
 }  // namespace

@@ -7,7 +7,6 @@ namespace lumikado {
 
 namespace {
 const char* const kAnotherPicture = "別の画像が表示されています。";
-constexpr uint32_t kDropBufferChars = 260;
 }  // namespace
 
 void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
@@ -37,6 +36,7 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   filname = OpenPictureDialog1->FileName;
   jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }
@@ -55,15 +55,18 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
       TDropFiles* drop;
       ~Finisher() { DragFinish(drop); }
     } finisher{Msg.Drop};
-    std::u16string buffer;
-    if (DragQueryFileW(Msg.Drop, 0, &buffer, kDropBufferChars) > 0) {
-      filname = Utf16ToUtf8(buffer);
+    // The whole path as the file system spells it: a cut or re-encoded name
+    // would open, and later overwrite, a different file.
+    std::string path;
+    if (DragQueryFile(Msg.Drop, 0, &path) > 0) {
+      filname = path;
       jpeg.LoadFromFile(filname);
     }
   }
   TBusyCursor busy;
   jpeg.DecodeTo(bitmap);
   ShowOpenedPicture(bitmap);
+  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
 }

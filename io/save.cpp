@@ -13,6 +13,7 @@ namespace {
 const char* const kChooseMethod = "保存方法を選んでください";
 const char* const kNoFileName = "ファイル名がありません。";
 const char* const kNothingToSave = "保存する画像がありません。";
+const char* const kQuestionTitle = "ルミカド";
 const char* const kNoFreeSerial =
     "001.jpg から 1000.jpg までのファイルがすべてあるため、保存できません。";
 
@@ -39,6 +40,16 @@ std::optional<std::string> FirstFreeSerialName() {
   return std::nullopt;
 }
 
+// The dialog leaves the question to us: it cannot know the name that the
+// ".jpg" rule makes. True when the file may be written.
+bool ConfirmReplace(const std::string& target) {
+  if (!FileExists(target)) return true;
+  const std::string question =
+      "ファイル \"" + ExpandFileName(target) + "\" は既にあります。\n置き換えますか？";
+  return Application->MessageBox(question, kQuestionTitle,
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 void TForm1::SpeedButton2Click(void* /*Sender*/) {
@@ -56,6 +67,7 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       if (!SavePictureDialog1->Execute()) return;
       target = SavePictureDialog1->FileName;
       if (!target.ends_with(".jpg")) target += ".jpg";
+      if (!ConfirmReplace(target)) return;  // No: as if the dialog was cancelled
       break;
     case kOverwrite:
     case kPrefix:
@@ -83,6 +95,7 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
     TBusyCursor busy;
     TJPEGImage jpeg;
     jpeg.Assign(*shown);
+    jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
     jpeg.SaveToFile(target);
   }
   ClearPictures();

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/strips.h"
 
 namespace lumikado {
 
@@ -448,15 +449,44 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sr
   const TBitmap& from = *source.owner_;
   int32_t w = std::min(dest.Width(), src.Width());
   int32_t h = std::min(dest.Height(), src.Height());
-  for (int32_t j = 0; j < h; ++j) {
-    int32_t sy = src.Top + j, dy = dest.Top + j;
-    if (sy < 0 || sy >= from.Height() || dy < 0 || dy >= owner_->Height()) continue;
-    int32_t i0 = std::max({0, -src.Left, -dest.Left});
-    int32_t i1 = std::min({w, from.Width() - src.Left, owner_->Width() - dest.Left});
-    if (i0 >= i1) continue;
-    const TTriple* s = from.ScanLine(sy);
-    TTriple* d = owner_->RowStart(dy, dest.Left + i1);
-    std::memmove(d + dest.Left + i0, s + src.Left + i0, static_cast<size_t>(i1 - i0) * 3);
+  if ((owner_->store_ && owner_->store_->Lazy()) || (from.store_ && from.store_->Lazy())) {
+    // A filled store (the overlay) has no single block of rows: row by row,
+    // writing only the start of each destination row that the copy reaches.
+    for (int32_t j = 0; j < h; ++j) {
+      int32_t sy = src.Top + j, dy = dest.Top + j;
+      if (sy < 0 || sy >= from.Height() || dy < 0 || dy >= owner_->Height()) continue;
+      int32_t i0 = std::max({0, -src.Left, -dest.Left});
+      int32_t i1 = std::min({w, from.Width() - src.Left, owner_->Width() - dest.Left});
+      if (i0 >= i1) continue;
+      const TTriple* s = from.ScanLine(sy);
+      TTriple* d = owner_->RowStart(dy, dest.Left + i1);
+      std::memmove(d + dest.Left + i0, s + src.Left + i0, static_cast<size_t>(i1 - i0) * 3);
+    }
+    owner_->Changed();
+    return;
+  }
+  const int32_t i0 = std::max({0, -src.Left, -dest.Left});
+  const int32_t i1 = std::min({w, from.Width() - src.Left, owner_->Width() - dest.Left});
+  const int32_t j0 = std::max({0, -src.Top, -dest.Top});
+  const int32_t j1 = std::min({h, from.Height() - src.Top, owner_->Height() - dest.Top});
+  if (i0 < i1 && j0 < j1) {
+    // Writing a row first gives this bitmap pixels of its own.
+    uint8_t* to = reinterpret_cast<uint8_t*>(owner_->ScanLine(0));
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(from.ScanLine(0));
+    const size_t to_stride = owner_->Handle()->Stride(), in_stride = from.Handle()->Stride();
+    const size_t bytes = static_cast<size_t>(i1 - i0) * 3;
+    auto copy = [&](int32_t first, int32_t end) {
+      for (int32_t j = first; j < end; ++j)
+        std::memmove(to + (dest.Top + j) * to_stride + (dest.Left + i0) * size_t{3},
+                     in + (src.Top + j) * in_stride + (src.Left + i0) * size_t{3}, bytes);
+    };
+    if (to == in) {
+      copy(j0, j1);  // within one picture: the rows in order, as they overlap
+    } else {
+      // Rows of different pictures: in strips, on every core.
+      ParallelRows(j1 - j0, 2 * bytes,
+                   [&](int32_t first, int32_t end) { copy(j0 + first, j0 + end); });
+    }
   }
   owner_->Changed();
 }

@@ -1,7 +1,5 @@
 #include "platform/exceptions.h"
 
-#include <cstring>
-
 namespace lumikado {
 
 EConvertError EConvertError::NotAnInteger(const std::string& text) {
@@ -22,12 +20,5 @@ EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
 
 EClipboardException::EClipboardException(const std::string& reason)
     : Exception("クリップボード " + reason + " を開けません") {}
-
-std::string SysErrorMessage(int err) {
-  char buf[256];
-  // GNU strerror_r returns the text, which may or may not live in buf.
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return text;
-}
 
 }  // namespace lumikado

@@ -63,8 +63,8 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
-// The system's text for an errno value, in the user's language where the C
-// library has one.
+// The system's text for an errno value, in Japanese whatever the locale;
+// an error without a text of its own is named by its number.
 std::string SysErrorMessage(int err);
 
 }  // namespace lumikado

@@ -1,5 +1,6 @@
 #include "platform/form.h"
 
+#include <csignal>
 #include <new>
 
 #include "platform/exceptions.h"
@@ -12,6 +13,9 @@ TApplication* Application = nullptr;
 TApplication::TApplication(TDesktopServices* services, std::string title)
     : services_(services), title_(std::move(title)) {
   Application = this;
+  // A write past the file-size limit then fails with EFBIG, and the save
+  // reports it, instead of the signal ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 TApplication::~TApplication() {
@@ -41,16 +45,12 @@ int TApplication::MessageBox(const std::string& text, const std::string& caption
   return services_->MessageBox(text, caption, flags);
 }
 
-uint32_t DragQueryFileW(TDropFiles* drop, uint32_t index, std::u16string* buffer,
-                        uint32_t capacity) {
-  if (!drop || index >= drop->Files.size() || capacity == 0) return 0;
-  std::u16string path = Utf8ToUtf16(drop->Files[index]);
-  if (path.size() > capacity - 1) path.resize(capacity - 1);
-  // The path ends at its first zero character.
-  auto zero = path.find(u'\0');
-  if (zero != std::u16string::npos) path.resize(zero);
-  *buffer = path;
-  return static_cast<uint32_t>(path.size());
+size_t DragQueryFile(TDropFiles* drop, uint32_t index, std::string* path) {
+  if (!drop || index >= drop->Files.size()) return 0;
+  const std::string& dropped = drop->Files[index];
+  // The path ends at its first zero byte.
+  *path = dropped.substr(0, dropped.find('\0'));
+  return path->size();
 }
 
 void DragFinish(TDropFiles* drop) {

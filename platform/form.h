@@ -84,17 +84,16 @@ class TBusyCursor {
 
 // Files dropped on the window, as the shell hands them over.
 struct TDropFiles {
-  std::vector<std::string> Files;  // UTF-8 paths
+  std::vector<std::string> Files;  // paths as the file system spells them, byte for byte
   bool Finished = false;
 };
 struct TWMDropFiles {
   TDropFiles* Drop = nullptr;
   intptr_t Result = 0;
 };
-// The path of item `index` into `buffer`, at most capacity - 1 UTF-16
-// characters; returns its length in characters, 0 when there is no such item.
-uint32_t DragQueryFileW(TDropFiles* drop, uint32_t index, std::u16string* buffer,
-                        uint32_t capacity);
+// The whole path of item `index` into `path`, byte for byte (names need not
+// be UTF-8); returns its length in bytes, 0 when there is no such item.
+size_t DragQueryFile(TDropFiles* drop, uint32_t index, std::string* path);
 void DragFinish(TDropFiles* drop);
 
 using TCloseEvent = std::function<void(void* Sender, TCloseAction& Action)>;

@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "platform/exceptions.h"
+#include "platform/exif.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -93,6 +95,12 @@ void CountScans(j_common_ptr cinfo) {
   throw EJPEG(em.pub.msg_code);
 }
 
+// APP1 holds EXIF, APP2 the colour profile; libjpeg drops both unless told.
+void KeepMetadataMarkers(j_decompress_ptr cinfo) {
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+}
+
 // Decompressor that is always destroyed, whichever way the scope is left.
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
@@ -105,8 +113,9 @@ struct Decompressor {
 };
 
 // The header of a decompressor that may already have failed; returns false
-// after a libjpeg error (the caller throws, outside the setjmp frame).
-bool ReadHeader(Decompressor& d, const TJpegBytes& data) {
+// after a libjpeg error (the caller throws, outside the setjmp frame). With
+// metadata, the segments of the orientation and the colour profile are kept.
+bool ReadHeader(Decompressor& d, const TJpegBytes& data, bool metadata = false) {
   InstallErrorManager(d.em);
   d.cinfo.err = &d.em.pub;
   if (setjmp(d.em.jump)) return false;
@@ -116,7 +125,28 @@ bool ReadHeader(Decompressor& d, const TJpegBytes& data) {
   d.progress.progress_monitor = CountScans;
   d.cinfo.progress = &d.progress;
   jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  if (metadata) KeepMetadataMarkers(&d.cinfo);
   jpeg_read_header(&d.cinfo, TRUE);
+  return true;
+}
+
+// The orientation of the first EXIF segment and the colour profile, from a
+// header read with its metadata. A broken profile is left out, never an
+// error; returns false only after a libjpeg error.
+bool ReadMetadata(Decompressor& d, int* orientation, std::vector<uint8_t>* icc) {
+  *orientation = 1;
+  for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next) {
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif", 5) == 0) {
+      *orientation = ExifOrientation(m->data, m->data_length);
+      break;
+    }
+  }
+  JOCTET* profile = nullptr;
+  unsigned int length = 0;
+  if (setjmp(d.em.jump)) return false;
+  if (!jpeg_read_icc_profile(&d.cinfo, &profile, &length)) return true;
+  std::unique_ptr<JOCTET, decltype(&std::free)> owned(profile, std::free);
+  icc->assign(profile, profile + length);
   return true;
 }
 
@@ -207,7 +237,8 @@ struct Compressor {
 // (2 x 2 luma sampling, standard Huffman tables, no restart markers, density
 // 1:1 without unit) and nothing else changed. Returns false after a libjpeg
 // error; kept free of C++ objects with destructors between setjmp and longjmp.
-bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height) {
+bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
+              const std::vector<uint8_t>& icc) {
   InstallErrorManager(c.em);
   c.cinfo.err = &c.em.pub;
   if (setjmp(c.em.jump)) return false;
@@ -224,6 +255,9 @@ bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height) {
   jpeg_set_quality(&c.cinfo, 90, TRUE);
   c.cinfo.dct_method = JDCT_FLOAT;
   jpeg_start_compress(&c.cinfo, TRUE);
+  if (!icc.empty()) {
+    jpeg_write_icc_profile(&c.cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
+  }
   while (c.cinfo.next_scanline < c.cinfo.image_height) {
     jpeg_write_scanlines(&c.cinfo, rows + c.cinfo.next_scanline,
                          c.cinfo.image_height - c.cinfo.next_scanline);
@@ -263,15 +297,21 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
 
 void TJPEGImage::LoadFromMemory(TJpegBytes bytes) {
   int32_t w = 0, h = 0;
+  int orientation = 1;
+  std::vector<uint8_t> icc;
   if (!bytes.empty()) {
     Decompressor d;
-    if (!ReadHeader(d, bytes)) ThrowDecodeError(d.em);
+    if (!ReadHeader(d, bytes, true)) ThrowDecodeError(d.em);
     w = static_cast<int32_t>(d.cinfo.image_width);
     h = static_cast<int32_t>(d.cinfo.image_height);
+    if (!ReadMetadata(d, &orientation, &icc)) icc.clear();
+    if (OrientationSwapsSides(orientation)) std::swap(w, h);
   }
   data_ = std::move(bytes);
   width_ = w;
   height_ = h;
+  orientation_ = orientation;
+  icc_ = std::move(icc);
 }
 
 void TJPEGImage::DecodeTo(TBitmap& target) const {
@@ -301,7 +341,7 @@ void TJPEGImage::DecodeTo(TBitmap& target) const {
   std::vector<uint8_t> cmyk_row;
   if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
   if (!DecodeRows(d, TPTripleRows{rows.data()}, cmyk_row.data())) ThrowDecodeError(d.em);
-  target = result;
+  target = ApplyOrientation(result, orientation_);
 }
 
 TJpegBytes TJPEGImage::SaveToMemory() const {
@@ -313,7 +353,7 @@ TJpegBytes TJPEGImage::SaveToMemory() const {
   Compressor c;
   // Three bits a pixel hold most photos at quality 90 without growing.
   c.dest.out.resize(std::max<size_t>(size_t{1} << 16, rows.size() * bitmap_.Width() * 3 / 8));
-  if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height())) {
+  if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height(), icc_)) {
     if (c.dest.out_of_memory) throw std::bad_alloc();
     throw EJPEG(c.em.pub.msg_code);
   }
@@ -322,78 +362,6 @@ TJpegBytes TJPEGImage::SaveToMemory() const {
 
 void TJPEGImage::SaveToFile(const std::string& path) const {
   WriteFileReplacing(path, SaveToMemory());
-}
-
-void WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  const std::string shown = ExpandFileName(path);
-  auto fail = [&](int err) { throw EFCreateError(shown, SysErrorMessage(err)); };
-
-  struct stat st {};
-  bool exists = ::stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) fail(EISDIR);
-  // Renaming over a device or a pipe would destroy it instead of writing to it.
-  if (exists && !S_ISREG(st.st_mode)) fail(EINVAL);
-  // A file we may not write stays as it is, even where the folder would let
-  // us replace it.
-  if (exists && ::access(path.c_str(), W_OK) != 0) fail(errno);
-
-  // Replace the link's target, not the link.
-  std::error_code ec;
-  fs::path target = fs::path(path);
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    fs::path resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  // A fixed short name: the target's own name may already be as long as a
-  // name can be.
-  std::string tmpl = (dir / ".lumikado-XXXXXX").string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) fail(errno);
-  auto discard = [&](int err) {
-    ::close(fd);
-    ::unlink(tmpl.c_str());
-    fail(err);
-  };
-  mode_t mode;
-  if (exists) {
-    mode = st.st_mode & 07777;
-    // Keeps the owner when an administrator saves someone else's file; an
-    // ordinary user cannot give files away, and that failure is harmless.
-    [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd, mode) != 0) discard(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) discard(errno);
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) discard(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
-  if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmpl.c_str());
-    fail(err);
-  }
-  // The new name lasts only once the folder is on disk too. The file is
-  // already whole, so a failure here is not worth an error.
-  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
 }
 
 }  // namespace lumikado

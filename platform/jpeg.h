@@ -7,6 +7,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -55,12 +56,21 @@ class TJPEGImage {
   // An empty file reads without error; decoding it fails.
   void LoadFromFile(const std::string& path);
   void LoadFromMemory(TJpegBytes bytes);
+  // The size of the picture upright, as DecodeTo gives it.
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  // The EXIF orientation of the file (1 to 8; 1 without one).
+  int Orientation() const { return orientation_; }
 
   // Decodes the whole picture straight into the bitmap's rows, always as
-  // 24-bit colour (grey and CMYK files are converted).
+  // 24-bit colour (grey and CMYK files are converted), and turns it upright
+  // by the file's EXIF orientation.
   void DecodeTo(TBitmap& target) const;
+
+  // The ICC colour profile: read from the file, written into the encoded
+  // one; empty when there is none. No other metadata is kept or written.
+  const std::vector<uint8_t>& IccProfile() const { return icc_; }
+  void SetIccProfile(std::vector<uint8_t> profile) { icc_ = std::move(profile); }
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.
   void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
@@ -73,6 +83,8 @@ class TJPEGImage {
  private:
   TJpegBytes data_;
   int32_t width_ = 0, height_ = 0;
+  int orientation_ = 1;
+  std::vector<uint8_t> icc_;
   TBitmap bitmap_;
 };
 

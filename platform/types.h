@@ -77,6 +77,7 @@ constexpr int IDNO = 7;
 // Flags of a message box.
 constexpr unsigned MB_YESNO = 0x4;
 constexpr unsigned MB_ICONQUESTION = 0x20;
+constexpr unsigned MB_DEFBUTTON2 = 0x100;  // No is the default: Enter keeps what is there
 
 // Virtual-key codes the program looks at.
 constexpr uint16_t VK_BACK = 8;

@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libjpeg-turbo-progs
-  libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libhwy-dev libtbb-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
   xvfb xauth xdotool x11-apps imagemagick
 )

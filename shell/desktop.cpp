@@ -93,7 +93,7 @@ int QtDesktop::MessageBox(const std::string& text, const std::string& title, uns
     box.exec();
     return kIdOk;
   }
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton((flags & MB_DEFBUTTON2) ? QMessageBox::No : QMessageBox::Yes);
   // Escape and the box's close button answer No: the safe answer when the
   // question is whether to drop unsaved work.
   return box.exec() == QMessageBox::Yes ? IDYES : IDNO;

@@ -1,14 +1,11 @@
-// oneTBB before any Qt header: Qt's "emit" keyword would break its headers.
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include "shell/picture.h"
 
-// The rest.
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "shell/picture.h"
+#include "platform/strips.h"
 
 namespace lumikado::shell {
 
@@ -25,13 +22,9 @@ std::vector<int> BoxEdges(int source, int target) {
 // so the image is the same whatever the number of threads.
 template <typename RowFn>
 void ForEachTargetRow(int rows, int64_t bytes_per_row, const RowFn& row_fn) {
-  // A strip reads about a megabyte: smaller ones cost more than they save.
-  const int64_t grain =
-      std::clamp<int64_t>((int64_t{1} << 20) / std::max<int64_t>(bytes_per_row, 1), 1, rows);
-  tbb::parallel_for(tbb::blocked_range<int>(0, rows, static_cast<size_t>(grain)),
-                    [&](const tbb::blocked_range<int>& r) {
-                      for (int ty = r.begin(); ty < r.end(); ++ty) row_fn(ty);
-                    });
+  ParallelRows(rows, static_cast<size_t>(bytes_per_row), [&](int32_t first, int32_t end) {
+    for (int32_t ty = first; ty < end; ++ty) row_fn(ty);
+  });
 }
 
 // Each target pixel is the rounded mean of its box of source pixels. Box

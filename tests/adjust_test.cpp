@@ -194,7 +194,7 @@ TEST(AdjustTab, AdjustmentsCompoundAcrossVisitsButNotWithinOne) {
   EXPECT_EQ(Bytes(*user.SlotBitmap("Image1")), Mapped(Mapped(opened, 4, 0), 5, 0));
 }
 
-TEST(AdjustTab, ClearingWithASliderAwayFromZeroLeavesGraphicsForTheSecondPass) {
+TEST(AdjustTab, ClearingWithASliderAwayFromZeroLeavesNothingShown) {
   struct Case {
     const char* what;
     bool by_key;
@@ -210,39 +210,52 @@ TEST(AdjustTab, ClearingWithASliderAwayFromZeroLeavesGraphicsForTheSecondPass) {
       user.PickTab("TabSheet1");
       user.Click("SpeedButton7");
     }
-    // Resetting the slider redrew the view without a picture: a blank of the
-    // view's size, an empty working copy, and a picture counts as shown.
+    // The slider went back to 0 with nothing left to redraw.
     EXPECT_EQ(user.Position("TrackBar1"), 0);
     EXPECT_EQ(user.Caption("Label1"), "明るさ　　0");
-    const TBitmap* view = user.SlotBitmap("Image1");
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->Width(), user.Geometry("Image1").Width());
-    EXPECT_EQ(view->Height(), user.Geometry("Image1").Height());
-    EXPECT_EQ(view->Pixel(10, 10), (TTriple{255, 255, 255}));
-    ASSERT_TRUE(user.HoldsGraphic("Image3"));
-    EXPECT_TRUE(user.SlotBitmap("Image3")->Empty());
-    EXPECT_TRUE(user.form().PictureShown());
+    for (const char* slot : {"Image1", "Image3"}) EXPECT_FALSE(user.HoldsGraphic(slot)) << slot;
+    EXPECT_FALSE(user.form().PictureShown());
 
     user.Advance(200);
     EXPECT_FALSE(user.HoldsGraphic("Image1"));
     EXPECT_FALSE(user.HoldsGraphic("Image3"));
-    EXPECT_FALSE(user.form().PictureShown());
     EXPECT_TRUE(user.Messages().empty());
   }
 }
 
-TEST(AdjustTab, ASliderMovedRightAfterACutKeepsABlankViewUntilTheNextClear) {
-  User user;
-  PasteAndAdjust(user, PatternBitmap(64, 48));
-  user.CtrlKey('x');
-  user.Slide("TrackBar1", 8);
-  user.Advance(200);
-  // The second pass reset the slider, and its redraw put the blank view and
-  // the empty working copy back.
-  EXPECT_EQ(user.Position("TrackBar1"), 0);
-  EXPECT_TRUE(user.HoldsGraphic("Image1"));
-  EXPECT_TRUE(user.HoldsGraphic("Image3"));
-  EXPECT_TRUE(user.form().PictureShown());
+TEST(AdjustTab, AfterACutTheSlidersChangeNothingAndTheNextPictureOpens) {
+  struct Case {
+    const char* what;
+    bool after_the_second_pass;
+    const char* track_bar;
+    int position;
+    const char* label;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"at once", false, "TrackBar1", 8, "Label1", "明るさ　　0"},  // the second pass resets it
+      {"after the clear", true, "TrackBar2", -4, "Label2", "コントラスト　-4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    User user;
+    PasteAndAdjust(user, PatternBitmap(64, 48));
+    user.CtrlKey('x');
+    if (c.after_the_second_pass) user.Advance(200);
+    user.Slide(c.track_bar, c.position);
+    user.Advance(200);
+    // The labels follow the slider; no picture appears.
+    EXPECT_EQ(user.Caption(c.label), c.caption);
+    for (const char* slot : {"Image1", "Image3"}) EXPECT_FALSE(user.HoldsGraphic(slot)) << slot;
+    EXPECT_FALSE(user.form().PictureShown());
+
+    // The empty window takes the next picture.
+    user.PickTab("TabSheet1");
+    user.OpenPhoto(40, 30);
+    EXPECT_TRUE(user.Messages().empty());
+    ASSERT_TRUE(user.HoldsGraphic("Image1"));
+    EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 40);
+  }
 }
 
 }  // namespace

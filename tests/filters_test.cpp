@@ -203,18 +203,18 @@ TEST(FilterButtons, FilterTheAdjustmentInAndResetTheSliders) {
   EXPECT_EQ(user.Caption("Label2"), "コントラスト　0");
 }
 
-TEST(FilterButtons, WithoutAPictureLeaveEmptyBitmaps) {
+TEST(FilterButtons, WithoutAPictureChangeNothing) {
   // Cutting the picture with the key leaves the adjust tab and its buttons.
   User user;
   PasteAndAdjust(user, PatternBitmap(30, 20));
   user.CtrlKey('x');
   user.Advance(200);
   ASSERT_FALSE(user.HoldsGraphic("Image1"));
-  user.Click("SpeedButton12");
-  for (const char* slot : {"Image1", "Image3"}) {
-    ASSERT_TRUE(user.HoldsGraphic(slot)) << slot;
-    EXPECT_TRUE(user.SlotBitmap(slot)->Empty()) << slot;
+  for (const char* button : {"SpeedButton12", "SpeedButton13"}) {
+    user.Click(button);
+    for (const char* slot : {"Image1", "Image3"}) EXPECT_FALSE(user.HoldsGraphic(slot)) << slot;
   }
+  EXPECT_FALSE(user.form().PictureShown());
   EXPECT_TRUE(user.Messages().empty());
 }
 

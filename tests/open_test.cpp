@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/jpeg.h"
 #include "tests/support/user.h"
@@ -140,13 +141,156 @@ TEST_F(Open, DropOpensOnlyTheFirstFile) {
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 86}));
 }
 
-TEST_F(Open, DroppedPathIsCutAt259Characters) {
+TEST_F(Open, DroppedPathIsTakenWholeAndOverwriteWritesThatFile) {
+  // 334 characters; a picture also sits under its first 259, where a cut
+  // path would lead.
+  const std::string folder = Path(std::string(150, 'd'));
+  fs::create_directory(folder);
+  const std::string whole = folder + "/" + std::string(150, 'n') + ".jpg";
+  const std::string cut = whole.substr(0, 259);
+  ASSERT_GT(whole.size(), 259u);
+  WriteJpeg(whole, PatternBitmap(64, 48));
+  WriteJpeg(cut, PatternBitmap(30, 30));
+  const auto decoy = ReadBytes(cut);
   User user;
-  std::string longname = dir + "/" + std::string(300 - dir.size(), 'n') + ".jpg";
-  user.DropFiles({longname});
-  EXPECT_EQ(user.form().filname, longname.substr(0, 259));
-  ASSERT_TRUE(user.LastMessage());
-  EXPECT_NE(user.LastMessage()->text.find("は開けません"), std::string::npos);
+  user.DropFiles({whole});
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(user.form().filname, whole);
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 64);
+  user.PickItem("RadioGroup1", 1);  // 上書き保存
+  user.Click("SpeedButton2");
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(ReadBytes(cut), decoy);
+  TJPEGImage saved;
+  saved.LoadFromFile(whole);
+  EXPECT_EQ(saved.Width(), 64);
+}
+
+TEST_F(Open, DroppedNamesThatAreNotUtf8KeepTheirBytes) {
+  // Latin-1 names, as old cameras and archives leave them.
+  const std::string name = Path("caf\xe9 \xff\xfe.jpg");
+  WriteJpeg(name, PatternBitmap(40, 20));
+  const std::string missing = Path("n\xe4\xefve.jpg");
+  User user;
+  user.DropFiles({missing});
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.LastMessage()->text,
+            "ファイル " + missing + " は開けません。 ファイルまたはフォルダーが見つかりません。 ");
+  EXPECT_EQ(user.form().filname, missing);
+  user.DropFiles({name});
+  EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.form().filname, name);
+  ASSERT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 40);
+}
+
+// A photo as a camera stores it: red and green above, blue and white below.
+constexpr TTriple kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0}, kWhite{255, 255, 255};
+TBitmap StoredQuadrants() {
+  return MakeBitmap(64, 32, [](int32_t x, int32_t y) {
+    return x < 32 ? (y < 16 ? kRed : kBlue) : (y < 16 ? kGreen : kWhite);
+  });
+}
+
+// The colours at the centres of the top left, top right, bottom left and
+// bottom right quarters.
+std::vector<TTriple> Quadrants(const TBitmap& b) {
+  const int32_t w = b.Width(), h = b.Height();
+  return {b.Pixel(w / 4, h / 4), b.Pixel(3 * w / 4, h / 4), b.Pixel(w / 4, 3 * h / 4),
+          b.Pixel(3 * w / 4, 3 * h / 4)};
+}
+
+void ExpectQuadrants(const TBitmap& b, const std::vector<TTriple>& expected) {
+  const std::vector<TTriple> seen = Quadrants(b);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_LE(std::abs(seen[i].B - expected[i].B) + std::abs(seen[i].G - expected[i].G) +
+                  std::abs(seen[i].R - expected[i].R),
+              30)
+        << "quarter " << i;
+  }
+}
+
+TEST_F(Open, PhotosAreTurnedUprightByTheirExifOrientation) {
+  const TTriple R = kRed, G = kGreen, B = kBlue, W = kWhite;
+  const std::pair<int, std::vector<TTriple>> cases[] = {
+      {1, {R, G, B, W}}, {2, {G, R, W, B}}, {3, {W, B, G, R}}, {4, {B, W, R, G}},
+      {5, {R, B, G, W}}, {6, {B, R, W, G}}, {7, {W, G, B, R}}, {8, {G, W, R, B}},
+  };
+  for (const auto& [orientation, upright] : cases) {
+    for (bool big_endian : {true, false}) {
+      SCOPED_TRACE(std::to_string(orientation) + (big_endian ? " MM" : " II"));
+      const std::string path = Path("o" + std::to_string(orientation) + ".jpg");
+      WriteJpeg(path, StoredQuadrants(), 95, {ExifSegment(orientation, big_endian)});
+      User user;
+      user.DropFiles({path});
+      EXPECT_TRUE(user.Messages().empty());
+      const bool turned = orientation >= 5;
+      const TRect view{0, 90, turned ? 32 : 64, 90 + (turned ? 64 : 32)};
+      EXPECT_EQ(user.Geometry("Image1"), view);
+      for (const char* slot : {"Image1", "Image2", "Image3"}) {
+        SCOPED_TRACE(slot);
+        const TBitmap* b = user.SlotBitmap(slot);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Width(), view.Width());
+        ExpectQuadrants(*b, upright);
+      }
+    }
+  }
+}
+
+TEST_F(Open, ABrokenExifBlockIsIgnored) {
+  const std::vector<uint8_t> good = ExifSegment(6).data;
+  // Offsets in the segment: TIFF header at 6, the directory at 14: its entry
+  // count, tag at 16, type at 18, value count at 20, value at 24, next at 28.
+  auto changed = [&](size_t at, std::vector<uint8_t> bytes) {
+    std::vector<uint8_t> d = good;
+    std::copy(bytes.begin(), bytes.end(), d.begin() + static_cast<long>(at));
+    return d;
+  };
+  std::vector<uint8_t> noise(3000);
+  std::mt19937 random(7);
+  for (auto& b : noise) b = static_cast<uint8_t>(random());
+  std::copy(good.begin(), good.begin() + 8, noise.begin());
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> data;
+    bool turned;  // the orientation entry itself is whole and still read
+  };
+  const Case cases[] = {
+      {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 17), false},
+      {"just the word", {'E', 'x', 'i', 'f', 0, 0}, false},
+      {"unknown byte order", changed(6, {'X', 'X'}), false},
+      {"directory beyond the end", changed(10, {0x7F, 0xFF, 0xFF, 0xF0}), false},
+      {"more values than bytes", changed(20, {0xFF, 0xFF, 0xFF, 0xFF}), false},
+      {"not a SHORT", changed(18, {0, 7}), false},
+      {"orientation 0", changed(24, {0, 0}), false},
+      {"orientation 9", changed(24, {0, 9}), false},
+      {"orientation 65535", changed(24, {0xFF, 0xFF}), false},
+      {"noise", noise, false},
+      {"more entries than bytes", changed(14, {0xFF, 0xFF}), true},
+      {"directory chained to itself", changed(28, {0, 0, 0, 8}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("broken.jpg");
+    WriteJpeg(path, StoredQuadrants(), 95, {JpegSegment{0xE1, c.data}});
+    User user;
+    user.DropFiles({path});
+    EXPECT_TRUE(user.Messages().empty());
+    ASSERT_TRUE(user.HoldsGraphic("Image1"));
+    ExpectQuadrants(*user.SlotBitmap("Image1"),
+                    c.turned ? std::vector<TTriple>{kBlue, kRed, kWhite, kGreen}
+                             : std::vector<TTriple>{kRed, kGreen, kBlue, kWhite});
+  }
+  // An XMP segment before the EXIF one does not hide it.
+  const std::string xmp = "http://ns.adobe.com/xap/1.0/";
+  std::vector<uint8_t> xmp_data(xmp.begin(), xmp.end());
+  xmp_data.push_back(0);
+  WriteJpeg(Path("xmp.jpg"), StoredQuadrants(), 95, {JpegSegment{0xE1, xmp_data}, ExifSegment(8)});
+  User user;
+  user.DropFiles({Path("xmp.jpg")});
+  ExpectQuadrants(*user.SlotBitmap("Image1"), {kGreen, kWhite, kRed, kBlue});
 }
 
 TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
@@ -175,12 +319,15 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
   };
   struct Case {
     std::string path;
-    bool open_error;           // "ファイル ... は開けません。"
+    std::string open_error;  // the reason in "ファイル ... は開けません。", in Japanese
     bool dialog_sets_filname;  // the header was accepted
   };
   const Case cases[] = {
-      {missing, true, false}, {folder, true, false},    {png, false, false},
-      {empty, false, true},   {no_tables, false, true},
+      {missing, "ファイルまたはフォルダーが見つかりません。", false},
+      {folder, "フォルダーです。", false},
+      {png, "", false},
+      {empty, "", true},
+      {no_tables, "", true},
   };
   for (const Case& c : cases) {
     for (bool by_drop : {false, true}) {
@@ -196,9 +343,8 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
       ASSERT_EQ(user.Messages().size(), 1u);
       const std::string text = user.LastMessage()->text;
       EXPECT_EQ(user.LastMessage()->title, "lumikado");
-      if (c.open_error) {
-        EXPECT_EQ(text.rfind("ファイル " + c.path + " は開けません。 ", 0), 0u) << text;
-        EXPECT_EQ(text.back(), ' ');
+      if (!c.open_error.empty()) {
+        EXPECT_EQ(text, "ファイル " + c.path + " は開けません。 " + c.open_error + " ");
       } else {
         EXPECT_TRUE(is_jpeg_error(text)) << text;
       }

@@ -36,6 +36,32 @@ TEST(Overlay, EnteringTheTabLaysAWhiteOverlayOverTheFittedView) {
   EXPECT_EQ(f.bai, 3.0);
 }
 
+TEST(Overlay, EnteringTheTabFitsAViewLeftElsewhereSoFrameAndCutAgree) {
+  User user;
+  OpenPicture(user, 1800, 1200);  // a 559 x 373 view
+  const TBitmap loaded = *user.SlotBitmap("Image2");
+  user.PickTab("TabSheet3");
+  user.TypeInto("Edit1", "");  // no number: the next resize only keeps the minimum
+  user.PickTab("TabSheet1");
+  user.ResizeClient(561, 300);
+  // Taller than the area now, the view can be dragged away from its place.
+  TShiftState left;
+  left.Left = true;
+  user.MouseDown("Image1", 50, 140);
+  user.MouseMove("Image1", 50, 40, left);
+  user.MouseUp("Image1", 50, 40);
+  ASSERT_NE(user.Geometry("Image1").Top, 90);
+
+  user.PickTab("TabSheet2");
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 315, 300}));
+  EXPECT_EQ(user.Geometry("Image4"), user.Geometry("Image1"));
+  user.PickItem("RadioGroup2", 0);  // (52, 35)-(262, 175) on the 315 x 210 view
+  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
+  user.Click("SpeedButton5");
+  ASSERT_EQ(user.SlotBitmap("Image1")->Width(), 1200);
+  EXPECT_TRUE(IsRegionOf(*user.SlotBitmap("Image1"), loaded, 297, 200));
+}
+
 TEST(Overlay, EnteringAgainClearsTheFrameButKeepsTheRatioAndCropSize) {
   User user;
   OpenLarge(user);

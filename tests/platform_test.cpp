@@ -1,13 +1,19 @@
 // Bitmaps, canvas and conversions: the platform rules the handlers rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "platform/bitmap.h"
 #include "platform/controls.h"
 #include "platform/exceptions.h"
+#include "platform/exif.h"
 #include "platform/sysutils.h"
 #include "tests/support/user.h"
 
@@ -282,6 +288,70 @@ TEST(Conversions, StrToIntAcceptsIntegersOnly) {
       EXPECT_EQ(e.Message(), std::string("''") + bad + "'' は整数ではありません");
     }
   }
+}
+
+// Each pixel of the picture carries a letter; the rows of the result spell
+// out where each one went.
+TEST(Orientation, EveryExifValueTurnsThePictureUpright) {
+  // a b c
+  // d e f
+  const TBitmap stored = MakeBitmap(3, 2, [](int32_t x, int32_t y) {
+    return TTriple{static_cast<uint8_t>('a' + x + 3 * y), 0, 0};
+  });
+  const std::pair<int, std::vector<std::string>> cases[] = {
+      {1, {"abc", "def"}},      // as stored
+      {2, {"cba", "fed"}},      // mirrored left to right
+      {3, {"fed", "cba"}},      // upside down
+      {4, {"def", "abc"}},      // mirrored top to bottom
+      {5, {"ad", "be", "cf"}},  // mirrored along the main diagonal
+      {6, {"da", "eb", "fc"}},  // turned a quarter clockwise
+      {7, {"fc", "eb", "da"}},  // mirrored along the other diagonal
+      {8, {"cf", "be", "ad"}},  // turned a quarter anticlockwise
+      {0, {"abc", "def"}},      // values outside 1 to 8 leave it alone
+      {9, {"abc", "def"}},
+  };
+  for (const auto& [orientation, rows] : cases) {
+    SCOPED_TRACE(orientation);
+    const TBitmap upright = ApplyOrientation(stored, orientation);
+    std::vector<std::string> seen;
+    for (int32_t y = 0; y < upright.Height(); ++y) {
+      std::string row;
+      for (int32_t x = 0; x < upright.Width(); ++x) row += static_cast<char>(upright.Pixel(x, y).B);
+      seen.push_back(row);
+    }
+    EXPECT_EQ(seen, rows);
+    EXPECT_EQ(upright.SharesPixelsWith(stored), orientation < 2 || orientation > 8);
+  }
+  // Large enough for the tiled quarter turn to cross several tiles and end in
+  // a partial one.
+  const TBitmap wide = PatternBitmap(150, 70);
+  const TBitmap turned = ApplyOrientation(wide, 6);
+  ASSERT_EQ(turned.Width(), 70);
+  ASSERT_EQ(turned.Height(), 150);
+  for (auto [x, y] : {std::pair{0, 0}, {69, 0}, {0, 149}, {69, 149}, {33, 77}, {64, 128}})
+    EXPECT_EQ(turned.Pixel(x, y), wide.Pixel(y, 69 - x)) << x << "," << y;
+  EXPECT_EQ(Bytes(ApplyOrientation(turned, 8)), Bytes(wide));  // and back
+}
+
+TEST(SystemErrors, AreJapaneseWhateverTheLocaleAndUnknownOnesShowTheirNumber) {
+  const char* saved = std::setlocale(LC_ALL, nullptr);
+  const std::string before = saved ? saved : "C";
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const std::string fallback = SysErrorMessage(99999);
+  EXPECT_NE(fallback.find("99999"), std::string::npos) << fallback;
+  EXPECT_TRUE(
+      std::any_of(fallback.begin(), fallback.end(), [](unsigned char c) { return c >= 0x80; }));
+  for (int err : {ENOENT, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, ENAMETOOLONG, EISDIR, ENOTDIR,
+                  ELOOP, EFBIG, EMFILE, EIO, EINVAL}) {
+    const std::string text = SysErrorMessage(err);
+    SCOPED_TRACE(text);
+    // A text of its own, in Japanese: no English word, no number of the fallback.
+    EXPECT_FALSE(std::any_of(text.begin(), text.end(),
+                             [](unsigned char c) { return std::isalnum(c) != 0; }));
+    EXPECT_TRUE(text.ends_with("。"));
+  }
+  EXPECT_EQ(SysErrorMessage(ENOENT), "ファイルまたはフォルダーが見つかりません。");
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Conversions, RoundGoesHalfToEven) {

@@ -221,13 +221,18 @@ TEST(ResizeTab, ApplyAfterTheKeyCutHasNothingToResample) {
 }
 
 TEST(ResizeTab, EnteringWithoutALoadedCopyHidesTheFields) {
-  // After a cut with a slider away from 0 the view holds a blank bitmap for
-  // 200 ms: a picture counts as shown, but the loaded copy is gone.
+  // An undo after a cut brings the snapshot back into the view and the
+  // working copy, but not the loaded copy.
   User user;
   OpenAndResize(user, 64, 48);
-  user.PickTab("TabSheet4");
-  user.Slide("TrackBar1", 4);
+  user.TypeInto("Edit1", "32");
+  user.Click("SpeedButton3");
   user.CtrlKey('x');
+  user.Advance(200);
+  user.Click("SpeedButton4");
+  ASSERT_TRUE(user.form().PictureShown());
+  ASSERT_FALSE(user.HoldsGraphic("Image2"));
+  user.PickTab("TabSheet1");
   user.PickTab("TabSheet3");
   EXPECT_EQ(user.ActivePage(), "TabSheet3");
   EXPECT_EQ(user.Caption("Label3"), "");
@@ -235,10 +240,12 @@ TEST(ResizeTab, EnteringWithoutALoadedCopyHidesTheFields) {
     EXPECT_FALSE(user.Visible(hidden)) << hidden;
   EXPECT_TRUE(user.Visible("SpeedButton3"));
   EXPECT_EQ(user.form().sin, 3);
-  // The working copy is the empty bitmap the slider's redraw left.
+  // The apply still resamples to the texts the hidden fields hold.
   user.Click("SpeedButton3");
   EXPECT_TRUE(user.Messages().empty());
-  EXPECT_FALSE(user.Enabled("SpeedButton4"));
+  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 32);
+  EXPECT_EQ(user.SlotBitmap("Image1")->Height(), 24);
+  EXPECT_TRUE(user.Enabled("SpeedButton4"));
 }
 
 }  // namespace

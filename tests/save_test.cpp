@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 
 #include "platform/exceptions.h"
@@ -66,25 +68,27 @@ class CurrentDir {
 };
 
 // Makes writes past `bytes` fail with EFBIG, as a full disk makes them fail
-// with ENOSPC: the process's file size limit, with its signal ignored.
+// with ENOSPC: the process's file size limit. The program ignores the signal
+// that the limit raises.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit limit = saved_;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_handler_);
-  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
 
  private:
   rlimit saved_{};
-  sighandler_t old_handler_;
 };
+
+sighandler_t FileSizeSignalAction() {
+  struct sigaction action {};
+  sigaction(SIGXFSZ, nullptr, &action);
+  return action.sa_handler;
+}
 
 class Save : public ::testing::Test {
  protected:
@@ -148,6 +152,54 @@ TEST_F(Save, DialogNameGetsJpgUnlessItEndsInLowercaseJpg) {
     EXPECT_TRUE(user.Messages().empty());
     ExpectCleared();
   }
+}
+
+TEST_F(Save, DialogAsksBeforeReplacingTheFileItWillReallyWrite) {
+  Open(Path("photo.JPG"), PatternBitmap(64, 48));
+  // The name chosen exists, but the file written is photo.JPG.jpg: no question.
+  user.AnswerSave(Path("photo.JPG"));
+  SaveBy(0);
+  EXPECT_TRUE(user.Messages().empty());
+  EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(64, 48));
+  ExpectCleared();
+
+  // Now it exists: asked about it; No is a cancelled dialog.
+  Paste(PatternBitmap(40, 30));
+  user.AnswerSave(Path("photo.JPG"));
+  user.AnswerYesNo(false);
+  user.Click("SpeedButton2");
+  ASSERT_EQ(user.Messages().size(), 1u);
+  const ShownMessage question = user.Messages()[0];
+  EXPECT_EQ(question.text,
+            "ファイル \"" + Path("photo.JPG.jpg") + "\" は既にあります。\n置き換えますか？");
+  EXPECT_EQ(question.title, "ルミカド");
+  EXPECT_TRUE(question.yes_no);
+  EXPECT_TRUE(question.flags & MB_DEFBUTTON2) << "Enter must not replace the file";
+  EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(64, 48));
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_FALSE(user.form().Timer1->Enabled());
+
+  // Yes replaces it.
+  user.ClearMessages();
+  user.AnswerSave(Path("photo.JPG.jpg"));
+  user.AnswerYesNo(true);
+  user.Click("SpeedButton2");
+  EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(40, 30));
+  ExpectCleared();
+
+  // Overwrite and the "k-" name replace without a question, as ever.
+  Touch(Path("k-photo.JPG"));
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method);
+    user.ClearMessages();
+    Paste(PatternBitmap(20, 10));
+    SaveBy(method);
+    EXPECT_TRUE(user.Messages().empty());
+    ExpectCleared();
+  }
+  EXPECT_EQ(JpegSize(Path("photo.JPG")), std::make_pair(20, 10));
+  EXPECT_EQ(JpegSize(Path("k-photo.JPG")), std::make_pair(20, 10));
 }
 
 TEST_F(Save, DialogOffersTheFileLastOpenedEvenAfterSavingElsewhere) {
@@ -307,6 +359,26 @@ TEST(SaveRefusal, SaysWhyAndChangesNothing) {
   }
 }
 
+TEST(SaveSignals, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
+  signal(SIGXFSZ, SIG_DFL);  // as a shell starts the program
+  User user;
+  ASSERT_EQ(FileSizeSignalAction(), SIG_IGN) << "the limit would end the program";
+  const std::string dir = TempDir();
+  user.PutOnClipboard(TexturedBitmap(300, 200));
+  user.CtrlKey('v');
+  user.AnswerSave(dir + "/big.jpg");
+  user.PickItem("RadioGroup1", 0);
+  {
+    FileSizeLimit limit(1000);
+    user.Click("SpeedButton2");
+  }
+  ASSERT_TRUE(user.LastMessage());
+  EXPECT_EQ(user.LastMessage()->text,
+            "ファイル \"" + dir + "/big.jpg\" を作成できません。ファイルが大きすぎます。");
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_TRUE(FileNames(dir).empty());
+}
+
 TEST_F(Save, FullDiskLeavesTheOldFileAsItWas) {
   Open(Path("a.jpg"), TexturedBitmap(200, 150));
   const auto original = ReadBytes(Path("a.jpg"));
@@ -316,6 +388,28 @@ TEST_F(Save, FullDiskLeavesTheOldFileAsItWas) {
     SaveBy(1);
   }
   ExpectCreateError(Path("a.jpg"), EFBIG);
+  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+}
+
+TEST_F(Save, AWriteKilledHalfwayLeavesNoFileBehind) {
+  Open(Path("a.jpg"), TexturedBitmap(200, 150));
+  const auto original = ReadBytes(Path("a.jpg"));
+  const std::vector<uint8_t> bytes(200000, 0x55);
+  // A process that dies in the middle of the write: the file-size limit's
+  // signal ends it as a kill would.
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    WriteFileReplacing(Path("a.jpg"), bytes);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(FileNames(dir), std::set<std::string>{"a.jpg"});
   EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
 }
 
@@ -340,7 +434,7 @@ TEST_F(Save, FolderThatMayNotBeWrittenKeepsTheOldFile) {
   EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
 }
 
-TEST_F(Save, MissingFolderOrAFolderOfThatNameFails) {
+TEST_F(Save, MissingFolderAFolderOfThatNameOrANameTooLongFails) {
   fs::create_directory(Path("taken.jpg"));
   const struct {
     std::string typed;
@@ -349,6 +443,7 @@ TEST_F(Save, MissingFolderOrAFolderOfThatNameFails) {
   } cases[] = {
       {Path("missing/x.jpg"), Path("missing/x.jpg"), ENOENT},
       {Path("taken"), Path("taken.jpg"), EISDIR},
+      {Path(std::string(300, 'n')), Path(std::string(300, 'n') + ".jpg"), ENAMETOOLONG},
   };
   Paste(PatternBitmap(40, 30));
   for (const auto& c : cases) {
@@ -399,6 +494,70 @@ TEST_F(Save, TheAdministratorReplacingSomeoneElsesFileKeepsItsOwnerAndMode) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// The marker segments of a JPEG file, its colour profile and its size.
+struct Metadata {
+  std::vector<int> markers;
+  std::vector<uint8_t> icc;
+  int32_t width = 0, height = 0;
+};
+
+Metadata ReadMetadata(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  for (int n = 0; n < 16; ++n) jpeg_save_markers(&d, JPEG_APP0 + n, 0xFFFF);
+  jpeg_save_markers(&d, JPEG_COM, 0xFFFF);
+  jpeg_read_header(&d, TRUE);
+  Metadata m;
+  for (jpeg_saved_marker_ptr s = d.marker_list; s; s = s->next) m.markers.push_back(s->marker);
+  JOCTET* icc = nullptr;
+  unsigned int length = 0;
+  if (jpeg_read_icc_profile(&d, &icc, &length)) {
+    m.icc.assign(icc, icc + length);
+    std::free(icc);
+  }
+  m.width = static_cast<int32_t>(d.image_width);
+  m.height = static_cast<int32_t>(d.image_height);
+  jpeg_destroy_decompress(&d);
+  return m;
+}
+
+TEST_F(Save, TheColourProfileIsKeptAndTheRestOfTheMetadataLeftOut) {
+  // Larger than one segment holds, so it spans two.
+  std::vector<uint8_t> profile(70000);
+  std::mt19937 random(3);
+  for (auto& b : profile) b = static_cast<uint8_t>(random());
+  const std::string comment = "from the camera";
+  WriteJpeg(Path("wide.jpg"), TexturedBitmap(64, 32), 95,
+            {ExifSegment(6), JpegSegment{0xED, {'P', 'h', 'o', 't', 'o', 0}},
+             JpegSegment{JPEG_COM, std::vector<uint8_t>(comment.begin(), comment.end())}},
+            profile);
+  user.AnswerOpen(Path("wide.jpg"));
+  user.Click("SpeedButton1");
+  user.PickTab("TabSheet4");
+  user.Click("SpeedButton12");  // シャープ処理: an edit keeps the profile too
+  user.PickTab("TabSheet1");
+  SaveBy(1);
+  EXPECT_TRUE(user.Messages().empty());
+  const Metadata saved = ReadMetadata(Path("wide.jpg"));
+  EXPECT_EQ(saved.markers, (std::vector<int>{JPEG_APP0, JPEG_APP0 + 2, JPEG_APP0 + 2}));
+  EXPECT_TRUE(saved.icc == profile);
+  // Saved upright, without the orientation: it opens upright again.
+  EXPECT_EQ(std::make_pair(saved.width, saved.height), std::make_pair(32, 64));
+  ExpectCleared();
+
+  // A picture pasted over an opened photo has no profile of its own.
+  user.AnswerOpen(Path("wide.jpg"));
+  user.Click("SpeedButton1");
+  Paste(TexturedBitmap(40, 30));
+  user.AnswerSave(Path("pasted.jpg"));
+  SaveBy(0);
+  EXPECT_EQ(ReadMetadata(Path("pasted.jpg")).markers, std::vector<int>{JPEG_APP0});
 }
 
 TEST_F(Save, SuccessEmptiesTheWorkspaceAndCloseAsksNothing) {

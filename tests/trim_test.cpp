@@ -81,8 +81,8 @@ TEST(Trim, CropRectangleIsKeptInsideTheWorkingCopy) {
       {"over the right and bottom edges: moved in", 201, 134, 1200, 800, 600, 400, 1200, 800},
       {"larger than the picture: cut to it", -150, -100, 2250, 1500, 0, 0, 1800, 1200},
       {"a pan anchor wider than the picture", 0, 0, 5000, 300, 0, 0, 1800, 300},
-      {"too wide and wholly to the right", 700, 0, 2000, 100, 0, 0, 0, 0},
-      {"no crop size", 0, 0, 0, 0, 0, 0, 0, 0},
+      {"too wide and wholly to the right: nothing is cut", 700, 0, 2000, 100, 0, 0, 1800, 1200},
+      {"no crop size: nothing is cut", 0, 0, 0, 0, 0, 0, 1800, 1200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,6 +141,56 @@ TEST(Trim, TrimmingAgainWithoutAFrameKeepsThePictureAndRenewsTheSnapshot) {
   user.Click("SpeedButton5");
   EXPECT_TRUE(SamePixels(user.SlotBitmap("Image1"), first));
   EXPECT_TRUE(SamePixels(user.SlotBitmap("Image5"), first));
+}
+
+TEST(Trim, ACropWithNoAreaChangesNothing) {
+  // Before any ratio is chosen the crop size is 0 x 0.
+  struct Case {
+    const char* what;
+    bool resized_first;  // a snapshot to keep, and undo buttons enabled
+    bool double_click;
+  };
+  const Case cases[] = {
+      {"the trim button", false, false},
+      {"a double click on the overlay", false, true},
+      {"the trim button after a resize", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    User user;
+    OpenPicture(user, 1800, 1200, 600, 490);
+    if (c.resized_first) {
+      user.PickTab("TabSheet3");
+      user.TypeInto("Edit1", "900");
+      user.Click("SpeedButton3");
+    }
+    user.PickTab("TabSheet2");
+    const TBitmap shown = *user.SlotBitmap("Image1");
+    const bool had_snapshot = user.HoldsGraphic("Image5");
+    const TBitmap snapshot = had_snapshot ? *user.SlotBitmap("Image5") : TBitmap();
+    const TRect view = user.Geometry("Image1");
+
+    if (c.double_click) {
+      user.DoubleClick("Image4", 300, 200);
+    } else {
+      user.Click("SpeedButton5");
+    }
+    EXPECT_TRUE(SamePixels(user.SlotBitmap("Image1"), shown));
+    EXPECT_TRUE(SamePixels(user.SlotBitmap("Image3"), shown));
+    EXPECT_EQ(user.Geometry("Image1"), view);
+    EXPECT_EQ(user.HoldsGraphic("Image5"), had_snapshot);
+    if (had_snapshot) {
+      EXPECT_TRUE(SamePixels(user.SlotBitmap("Image5"), snapshot));
+    }
+    EXPECT_EQ(user.Enabled("SpeedButton4"), c.resized_first);
+    EXPECT_EQ(user.Enabled("SpeedButton6"), c.resized_first);
+    EXPECT_TRUE(user.Messages().empty());
+
+    // A frame chosen now cuts as usual.
+    user.PickItem("RadioGroup2", 0);
+    user.Click("SpeedButton5");
+    EXPECT_EQ(user.SlotBitmap("Image1")->Width(), shown.Width() * 2 / 3);
+  }
 }
 
 TEST(Trim, WithoutAPictureTrimDoesNothingAndUndoRestoresTheSnapshot) {

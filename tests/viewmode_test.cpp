@@ -146,6 +146,51 @@ TEST(ViewMode, PasteAfterACutAtActualSizeIsFittedButTheCaptionStays) {
   EXPECT_EQ(user.Geometry("Image1"), (TRect{-211, 126, 789, 426}));
 }
 
+TEST(ViewMode, AResizeAtActualSizeKeepsThePictureAndItsPanAsFarAsTheAreaAllows) {
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    bool dragged;  // far up-left first, so that its bottom-right corner shows
+    int32_t client_w, client_h;
+    TPoint want;
+  };
+  const Case cases[] = {
+      {"maximised: the centred pan stays", 2000, 1500, false, 1200, 900, {-711, -473}},
+      {"maximised: the far corner follows the area's", 2000, 1500, true, 1200, 900, {-800, -600}},
+      {"made smaller: the pan stays", 2000, 1500, true, 561, 300, {-1423, -1037}},
+      {"a small picture stays where it is", 300, 200, false, 1200, 900, {138, 176}},
+      {"now taller than the area: its top at the tab strip", 300, 200, false, 561, 250, {138, 90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    User user;
+    ShowAtActualSize(user, c.w, c.h);
+    if (c.dragged) {
+      user.MouseDown("Image1", 50, 40);
+      user.MouseMove("Image1", 50 - 10000, 40 - 10000, LeftHeld());
+      user.MouseUp("Image1", 50, 40);
+    }
+    user.ResizeClient(c.client_w, c.client_h);
+    EXPECT_EQ(user.Geometry("Image1"), (TRect{c.want.X, c.want.Y, c.want.X + c.w, c.want.Y + c.h}));
+    EXPECT_EQ(user.Caption("SpeedButton14"), kActualSizeMode);
+    EXPECT_EQ(user.ActivePage(), "TabSheet4");
+    // The mode goes on as before: the button fits the view again.
+    user.Click("SpeedButton14");
+    EXPECT_EQ(user.Caption("SpeedButton14"), kFitMode);
+    EXPECT_EQ(Position(user), (TPoint{0, 90}));
+  }
+}
+
+TEST(ViewMode, AFittedViewUnderTheActualSizeCaptionFollowsTheWindow) {
+  User user;
+  ShowAtActualSize(user, 2000, 1500);
+  user.CtrlKey('x');
+  user.Advance(200);
+  Paste(user, 1000, 300);  // fitted, the caption unchanged
+  user.ResizeClient(800, 600);
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 800, 90 + 240}));
+}
+
 TEST(ViewMode, WithNothingShownTheButtonSizesTheEmptyViewFromTheLastPicture) {
   User user;
   Paste(user, 300, 200);

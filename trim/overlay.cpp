@@ -55,6 +55,9 @@ void TForm1::EnterTrimmingTab() {
   const TBitmap* picture = Image1->Picture().Graphic();
   if (!picture) return;  // the tab dispatch has already sent the strip back
   hyouji();
+  // The overlay goes to the fitted place, so the view must be there too, or
+  // the frame would mark one region and the trim cut another.
+  FitToWindow(picture->Width(), picture->Height(), true);
   Label14->SetCaption(trim::kCropSizeTitle);
   Image4->SetLeft(0);
   Image4->SetTop(kTabBand);

@@ -13,6 +13,9 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   const TRect crop =
       trim::CropRect(TPoint{x1, y1}, Extent{trix, triy}, Extent{Image1->Width(), Image1->Height()},
                      Extent{source->Width(), source->Height()});
+  // A crop with no area (no ratio chosen yet, or a frame wholly off the
+  // picture) would leave an empty picture that still counts as shown.
+  if (crop.Width() <= 0 || crop.Height() <= 0) return;
 
   DrawCropFrame(clWhite);
   // The snapshot shares the view's pixels; the view gets a new store below.

@@ -22,6 +22,7 @@ void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {
 // returns both sliders to 0 (each change redraws through bricon).
 static void EmptySlotsAndResetSliders(TForm1& f) {
   for (TImage* slot : {f.Image1, f.Image2, f.Image3, f.Image4}) slot->Picture().Clear();
+  f.icc.clear();
   f.TrackBar1->SetPosition(0);
   f.TrackBar2->SetPosition(0);
 }

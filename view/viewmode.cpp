@@ -38,6 +38,22 @@ void TForm1::hyouji() {
   if (SpeedButton14->Caption() == kOfferFit) FitWithPictureSize(*this);
 }
 
+void TForm1::RefitView() {
+  const TBitmap* g = Image1->Picture().Graphic();
+  if (!g) return;
+  const Extent shown{Image1->Width(), Image1->Height()};
+  // A picture pasted under the actual-size caption is shown fitted, and is
+  // fitted again as any fitted view is.
+  if (SpeedButton14->Caption() != kOfferFit || shown != Extent{g->Width(), g->Height()}) {
+    FitToWindow(g->Width(), g->Height(), false);
+    return;
+  }
+  const TPoint at =
+      view::KeepPanned(TPoint{Image1->Left(), Image1->Top()}, shown, PictureArea(*this));
+  Image1->SetLeft(at.X);
+  Image1->SetTop(at.Y);
+}
+
 void TForm1::Image1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState Shift,
                              int32_t X, int32_t Y) {
   if (!Shift.Left) return;

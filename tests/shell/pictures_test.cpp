@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -44,6 +45,19 @@ TEST(ShellPictures, ADroppedFileOpensAndIsDrawnFitted) {
     EXPECT_NEAR(qBlue(shot.pixel(at)), expected.B, 10);
     EXPECT_NEAR(qGreen(shot.pixel(at)), expected.G, 10);
   }
+}
+
+TEST(ShellPictures, ADroppedNameKeepsEveryByte) {
+  Shell s;
+  // Not UTF-8, and far longer than 259 characters.
+  const std::string folder = lumikado::testing::TempDir() + "/" + std::string(200, 'd');
+  std::filesystem::create_directory(folder);
+  const std::string path = folder + "/caf\xe9 \xff " + std::string(100, 'n') + ".jpg";
+  lumikado::testing::WriteJpeg(path, lumikado::testing::PatternBitmap(40, 30));
+  s.Drop({path});
+  EXPECT_EQ(s.form.filname, path);
+  ASSERT_TRUE(s.form.PictureShown());
+  EXPECT_EQ(s.form.Image1->Picture().Graphic()->Width(), 40);
 }
 
 TEST(ShellPictures, NonFilesAreNotTakenAsDrops) {

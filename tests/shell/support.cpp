@@ -23,7 +23,12 @@ QImage Shell::Grab() { return window.grab().toImage().convertToFormat(QImage::Fo
 void Shell::Drop(const std::vector<std::string>& paths) {
   QMimeData data;
   QList<QUrl> urls;
-  for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+  // As a file manager sends them: each byte of the path percent-encoded, so
+  // names that are not UTF-8 arrive as they are.
+  for (const std::string& p : paths) {
+    const QByteArray encoded = QByteArray::fromStdString(p).toPercentEncoding("/");
+    urls << QUrl(QStringLiteral("file://") + QString::fromLatin1(encoded));
+  }
   data.setUrls(urls);
   const QPoint at(window.width() / 2, window.height() / 2);
   QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

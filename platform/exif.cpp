@@ -1,0 +1,94 @@
+#include "platform/exif.h"
+
+#include <libexif/exif-data.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace lumikado {
+
+int ExifOrientation(const uint8_t* data, size_t size) {
+  static const uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  // An APP1 segment holds at most 65533 bytes; anything else is not one.
+  if (!data || size < sizeof kHeader || size > 0xFFFF) return 1;
+  if (std::memcmp(data, kHeader, sizeof kHeader) != 0) return 1;
+  std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(), exif_data_unref);
+  if (!exif) return 1;
+  // Read only: no entries made up for missing ones.
+  exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(exif.get(), data, static_cast<unsigned int>(size));
+  // The orientation of the main picture lives in the first directory; the
+  // thumbnail's directory may hold its own.
+  ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
+      entry->size < 2) {
+    return 1;
+  }
+  const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+  return value >= 1 && value <= 8 ? value : 1;
+}
+
+TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
+  if (orientation < 2 || orientation > 8 || picture.Empty()) return picture;
+  const int32_t W = picture.Width(), H = picture.Height();
+  const bool swap = OrientationSwapsSides(orientation);
+  const int32_t w = swap ? H : W, h = swap ? W : H;
+  // Target (x, y) comes from source (sx0 + x * dxx + y * dxy, sy0 + x * dyx + y * dyy).
+  int32_t sx0 = 0, sy0 = 0, dxx = 0, dxy = 0, dyx = 0, dyy = 0;
+  switch (orientation) {
+    case 2:  // mirrored left to right
+      sx0 = W - 1, dxx = -1, dyy = 1;
+      break;
+    case 3:  // upside down
+      sx0 = W - 1, sy0 = H - 1, dxx = -1, dyy = -1;
+      break;
+    case 4:  // mirrored top to bottom
+      sy0 = H - 1, dxx = 1, dyy = -1;
+      break;
+    case 5:  // mirrored along the main diagonal
+      dxy = 1, dyx = 1;
+      break;
+    case 6:  // turned clockwise
+      sy0 = H - 1, dxy = 1, dyx = -1;
+      break;
+    case 7:  // mirrored along the other diagonal
+      sx0 = W - 1, sy0 = H - 1, dxy = -1, dyx = -1;
+      break;
+    case 8:  // turned anticlockwise
+      sx0 = W - 1, dxy = -1, dyx = 1;
+      break;
+  }
+  const std::vector<const TTriple*> src = picture.Rows();
+  TBitmap result;
+  result.AllocateUninitialized(w, h);
+  const std::vector<PTripleArray> dst = result.Rows();
+  if (!swap) {
+    for (int32_t y = 0; y < h; ++y) {
+      const TTriple* row = src[sy0 + y * dyy];
+      TTriple* out = dst[y];
+      if (dxx > 0) {
+        std::copy(row, row + w, out);
+      } else {
+        std::reverse_copy(row, row + w, out);
+      }
+    }
+    return result;
+  }
+  // A quarter turn reads columns: tiles keep both sides in the cache.
+  constexpr int32_t kTile = 64;
+  for (int32_t ty = 0; ty < h; ty += kTile) {
+    const int32_t y_end = std::min(h, ty + kTile);
+    for (int32_t tx = 0; tx < w; tx += kTile) {
+      const int32_t x_end = std::min(w, tx + kTile);
+      for (int32_t y = ty; y < y_end; ++y) {
+        TTriple* out = dst[y];
+        const int32_t sx = sx0 + y * dxy;
+        for (int32_t x = tx; x < x_end; ++x) out[x] = src[sy0 + x * dyx][sx];
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace lumikado

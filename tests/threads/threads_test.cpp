@@ -1,0 +1,106 @@
+// Every kernel that runs in strips gives the same bytes on one thread as on
+// all of them. The pictures are large enough to be split into several strips.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <vector>
+
+#include "imaging/adjust.h"
+#include "imaging/convolve.h"
+#include "imaging/resample.h"
+#include "platform/strips.h"
+#include "tests/support/user.h"
+
+namespace lumikado::testing {
+namespace {
+
+TBitmap RandomPicture(int32_t w, int32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  return MakeBitmap(w, h, [&](int32_t, int32_t) {
+    return TTriple{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
+                   static_cast<uint8_t>(byte(rng))};
+  });
+}
+
+// The bytes f makes on one thread, and on every thread.
+template <typename F>
+void ExpectSameOnOneAndAllThreads(F f) {
+  std::vector<uint8_t> one;
+  {
+    ThreadLimit limit(1);
+    one = f();
+  }
+  EXPECT_EQ(f(), one);
+}
+
+TEST(Strips, CoverEveryRowOnce) {
+  for (int32_t rows : {0, 1, 63, 64, 127, 128, 129, 1000, 4001}) {
+    for (size_t row_bytes : {size_t{1}, size_t{3000}, size_t{1} << 16}) {
+      std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+      ParallelRows(rows, row_bytes, [&](int32_t first, int32_t end) {
+        ASSERT_LE(0, first);
+        ASSERT_LT(first, end);
+        ASSERT_LE(end, rows);
+        for (int32_t y = first; y < end; ++y) ++seen[y];
+      });
+      for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(seen[y], 1) << rows << " rows, row " << y;
+    }
+  }
+}
+
+TEST(Strips, PassAnExceptionOn) {
+  EXPECT_THROW(ParallelRows(4000, 1 << 16,
+                            [](int32_t first, int32_t) {
+                              if (first > 0) throw std::runtime_error("strip");
+                            }),
+               std::runtime_error);
+}
+
+TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
+  const TBitmap src = RandomPicture(1501, 700, 1);
+  const std::pair<int32_t, int32_t> sizes[] = {{750, 350},   {1000, 467},  {701, 333},
+                                               {2251, 1050}, {3002, 1400}, {1501, 700}};
+  for (auto [w2, h2] : sizes) {
+    SCOPED_TRACE(std::to_string(w2) + "x" + std::to_string(h2));
+    ExpectSameOnOneAndAllThreads(
+        [&, w2 = w2, h2 = h2] { return Bytes(AreaResample(src, w2, h2)); });
+  }
+}
+
+TEST(Strips, FiltersGiveTheSameBytesOnEveryThread) {
+  const TBitmap src = RandomPicture(3000, 300, 2);
+  TKernel3x3 other{1, -2, 3, -4, 5, -6, 7, -8, 9};
+  for (auto [kernel, divisor] : {std::pair{kSharpenKernel, 16}, {kBlurKernel, 9}, {other, 3}}) {
+    ExpectSameOnOneAndAllThreads([&, kernel = kernel, divisor = divisor] {
+      TBitmap out;
+      out.SetHandle(Convolve3x3(src.Handle(), kernel, static_cast<uint8_t>(divisor), 0));
+      return Bytes(out);
+    });
+  }
+}
+
+TEST(Strips, SliderGivesTheSameBytesOnEveryThread) {
+  const TBitmap work = RandomPicture(3000, 300, 3);
+  for (auto [t, c] : {std::pair{5, -3}, {0, 0}, {-16, 16}}) {
+    ExpectSameOnOneAndAllThreads([&, t = t, c = c] {
+      TBitmap view;
+      view.AllocateUninitialized(work.Width(), work.Height());
+      AdjustView(view, work, t, c);
+      return Bytes(view);
+    });
+  }
+}
+
+TEST(Strips, RectangleCopyGivesTheSameBytesOnEveryThread) {
+  TBitmap src = RandomPicture(3000, 400, 4);
+  ExpectSameOnOneAndAllThreads([&] {
+    TBitmap cut = RandomPicture(2900, 390, 5);
+    cut.Canvas().CopyRect(TRect{-7, 3, 2800, 390}, src.Canvas(), TRect{50, -2, 2857, 385});
+    return Bytes(cut);
+  });
+}
+
+}  // namespace
+}  // namespace lumikado::testing
