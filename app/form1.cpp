@@ -4,11 +4,10 @@
 #include <tuple>
 #include <utility>
 
+#include "app/layout.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -24,7 +23,6 @@ T* Place(T* c, int32_t l, int32_t t, int32_t w, int32_t h) {
 }  // namespace
 
 TForm1::TForm1() {
-  Form1 = this;
   Caption = "ルミカド Ver.1.12";
   KeyPreview = true;
   Color = clBtnFace;
@@ -50,7 +48,8 @@ void TForm1::CreateComponents() {
   Image5 = Place(Make<TImage>(nullptr, "Image5"), 56, 152, 97, 97);
   Image5->SetVisible(false);
 
-  PageControl1 = Place(Make<TPageControl>(nullptr, "PageControl1"), 0, 0, 561, 90);
+  PageControl1 = Place(Make<TPageControl>(nullptr, "PageControl1"), 0, 0, layout::kMinClientWidth,
+                       layout::kTabBand);
   struct PageSpec {
     TTabSheet** field;
     const char* name;
@@ -202,8 +201,8 @@ void TForm1::FormCreate(void* /*Sender*/) {
 void TForm1::FormResize(void* /*Sender*/) {
   // The tab strip is anchored left and right: it always spans the client width.
   auto enforce_minimum = [this] {
-    if (ClientWidth() < 561) SetClientWidth(561);
-    if (ClientHeight() < 110) SetClientHeight(110);
+    if (ClientWidth() < layout::kMinClientWidth) SetClientWidth(layout::kMinClientWidth);
+    if (ClientHeight() < layout::kMinClientHeight) SetClientHeight(layout::kMinClientHeight);
     PageControl1->SetWidth(ClientWidth());
   };
   if (ep || !PictureShown()) {

@@ -8,6 +8,9 @@ const char* const kEditHint =
     "ここではクリップボードに画像をコピーしたり\n\rクリップボードの画像を貼り付けたりします。";
 const char* const kTopmostOff = "常に手前に表示";
 const char* const kTopmostOn = "手前表示を解除";
+const char* const kNoTopmost =
+    "この環境ではウインドウを常に手前に表示できません。"
+    "ウインドウマネージャーのメニューから設定してください。";
 }  // namespace
 
 void TForm1::PageControl1Change(void* /*Sender*/) {
@@ -56,7 +59,12 @@ void TForm1::PageControl1Change(void* /*Sender*/) {
   }
   if (TabSheet5->Visible()) {
     return_to_last();
-    if (TabSheet5->Caption() == kTopmostOff) {
+    if (!Application->Services().CanKeepOnTop()) {
+      // The caption stays: flipping it would report a success that did not
+      // happen. Said once; the tab then does nothing.
+      if (!ontop_told) ShowMessage(kNoTopmost);
+      ontop_told = true;
+    } else if (TabSheet5->Caption() == kTopmostOff) {
       Application->Services().SetTopmost(true);
       TabSheet5->SetCaption(kTopmostOn);
     } else {

@@ -1,17 +1,19 @@
-// The image adjustments on photo-sized pictures, single-threaded: the
-// resampler at three scales, sharpen and blur, one slider step of
-// brightness and contrast in the window, and a plain copy of the picture's
-// bytes as the yardstick of the slider step. The unprefixed cases run the
-// best kernels of this processor; avx2_ and sse2_ force narrower ones. The pictures are the shared
-// test photos, decoded from the JPEG files that bench/imaging_peers.py
+// The image adjustments on photo-sized pictures: the resampler at the
+// scales a user types, sharpen and blur, one slider step of brightness and
+// contrast in the window, the trim's copy of a cut, and a plain copy of the
+// picture's bytes as the yardstick. Every case runs on one thread
+// (threads:1) and on all of them (threads:0). The kernels are the best of
+// this processor, or the set LUMIKADO_SIMD_TARGET names. The pictures are the
+// shared test photos, decoded from the JPEG files that bench/imaging_peers.py
 // reads too.
 //
-//   build-imaging/bench/imaging_bench --benchmark_repetitions=9
+//   build/bench/imaging_bench --benchmark_repetitions=9
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -20,6 +22,7 @@
 #include "imaging/convolve.h"
 #include "imaging/resample.h"
 #include "platform/jpeg.h"
+#include "platform/strips.h"
 
 namespace lumikado {
 namespace {
@@ -38,27 +41,26 @@ const TBitmap& Photo(int32_t w, int32_t h) {
   return b;
 }
 
-// The AVX2 kernels, for processors that have no AVX-512.
-const simd::Kernels& Avx2() {
-  for (const simd::Kernels* k : simd::Supported())
-    if (std::string(k->name) == "AVX2") return *k;
-  return simd::Baseline();
+// threads 0: every core.
+std::unique_ptr<ThreadLimit> Limit(const benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  return threads ? std::make_unique<ThreadLimit>(threads) : nullptr;
 }
 
-void BM_AreaResample(benchmark::State& state, int32_t w, int32_t h, int32_t w2, int32_t h2,
-                     const simd::Kernels& (*kernels)()) {
+void BM_AreaResample(benchmark::State& state, int32_t w, int32_t h, int32_t w2, int32_t h2) {
   const TBitmap& src = Photo(w, h);
+  const auto limit = Limit(state);
   for (auto _ : state) {
-    TBitmap out = AreaResample(src, w2, h2, kernels());
+    TBitmap out = AreaResample(src, w2, h2);
     benchmark::DoNotOptimize(out);
   }
 }
 
-void BM_Convolve3x3(benchmark::State& state, const TKernel3x3& kernel, uint8_t divisor,
-                    const simd::Kernels& (*kernels)()) {
+void BM_Convolve3x3(benchmark::State& state, const TKernel3x3& kernel, uint8_t divisor) {
   const TBitmap& src = Photo(6000, 4000);
+  const auto limit = Limit(state);
   for (auto _ : state) {
-    HBITMAP out = Convolve3x3(src.Handle(), kernel, divisor, 0, kernels());
+    HBITMAP out = Convolve3x3(src.Handle(), kernel, divisor, 0);
     benchmark::DoNotOptimize(out);
   }
 }
@@ -73,10 +75,24 @@ void BM_SliderStep(benchmark::State& state) {
   form.Image1->Picture().Assign(&photo);
   form.Image3->Picture().Assign(&photo);
   form.TrackBar2->SetPosition(4);
+  const auto limit = Limit(state);
   int t = 0;
   for (auto _ : state) {
     t = t == 16 ? -16 : t + 1;
     form.TrackBar1->SetPosition(t);
+  }
+}
+
+// The trim's copy of a cut into a store it has not written yet, as the trim
+// makes it (the store's first touch included).
+void BM_TrimCopy(benchmark::State& state) {
+  TBitmap& photo = const_cast<TBitmap&>(Photo(6000, 4000));
+  const auto limit = Limit(state);
+  for (auto _ : state) {
+    TBitmap cut;
+    cut.AllocateUninitialized(5400, 3600);
+    cut.Canvas().CopyRect(cut.Canvas().ClipRect(), photo.Canvas(), TRect{300, 200, 5700, 3800});
+    benchmark::DoNotOptimize(cut);
   }
 }
 
@@ -92,26 +108,36 @@ void BM_CopyPictureBytes(benchmark::State& state) {
   }
 }
 
-#define IMAGING_BENCHMARK(...) \
-  BENCHMARK_CAPTURE(__VA_ARGS__)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define IMAGING_BENCHMARK(...)        \
+  BENCHMARK_CAPTURE(__VA_ARGS__)      \
+      ->ArgName("threads")            \
+      ->Arg(1)                        \
+      ->Arg(0)                        \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()
 
-IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_1500x1000, 6000, 4000, 1500, 1000, simd::Best);
-IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_4500x3000, 6000, 4000, 4500, 3000, simd::Best);
-IMAGING_BENCHMARK(BM_AreaResample, 2000x1333_to_3000x2000, 2000, 1333, 3000, 2000, simd::Best);
-IMAGING_BENCHMARK(BM_AreaResample, avx2_6000x4000_to_1500x1000, 6000, 4000, 1500, 1000, Avx2);
-IMAGING_BENCHMARK(BM_AreaResample, avx2_6000x4000_to_4500x3000, 6000, 4000, 4500, 3000, Avx2);
-IMAGING_BENCHMARK(BM_AreaResample, avx2_2000x1333_to_3000x2000, 2000, 1333, 3000, 2000, Avx2);
-IMAGING_BENCHMARK(BM_AreaResample, sse2_6000x4000_to_1500x1000, 6000, 4000, 1500, 1000,
-                  simd::Baseline);
-IMAGING_BENCHMARK(BM_AreaResample, sse2_6000x4000_to_4500x3000, 6000, 4000, 4500, 3000,
-                  simd::Baseline);
-IMAGING_BENCHMARK(BM_AreaResample, sse2_2000x1333_to_3000x2000, 2000, 1333, 3000, 2000,
-                  simd::Baseline);
-IMAGING_BENCHMARK(BM_Convolve3x3, sharpen_6000x4000, kSharpenKernel, 16, simd::Best);
-IMAGING_BENCHMARK(BM_Convolve3x3, blur_6000x4000, kBlurKernel, 9, simd::Best);
-IMAGING_BENCHMARK(BM_Convolve3x3, avx2_sharpen_6000x4000, kSharpenKernel, 16, Avx2);
-IMAGING_BENCHMARK(BM_Convolve3x3, sse2_sharpen_6000x4000, kSharpenKernel, 16, simd::Baseline);
-BENCHMARK(BM_SliderStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_3000x2000, 6000, 4000, 3000, 2000);
+IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_2000x1333, 6000, 4000, 2000, 1333);
+IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_4000x2667, 6000, 4000, 4000, 2667);
+IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_1500x1000, 6000, 4000, 1500, 1000);
+IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_4500x3000, 6000, 4000, 4500, 3000);
+IMAGING_BENCHMARK(BM_AreaResample, 6000x4000_to_1234x823, 6000, 4000, 1234, 823);
+IMAGING_BENCHMARK(BM_AreaResample, 2000x1333_to_3000x2000, 2000, 1333, 3000, 2000);
+IMAGING_BENCHMARK(BM_AreaResample, 2000x1333_to_4000x2666, 2000, 1333, 4000, 2666);
+IMAGING_BENCHMARK(BM_Convolve3x3, sharpen_6000x4000, kSharpenKernel, 16);
+IMAGING_BENCHMARK(BM_Convolve3x3, blur_6000x4000, kBlurKernel, 9);
+BENCHMARK(BM_SliderStep)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_TrimCopy)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CopyPictureBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

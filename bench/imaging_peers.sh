@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs the peers from Debian's packages, builds the imaging benchmark and
-# prints our medians beside OpenCV, Pillow and libvips on the same pictures,
-# all single-threaded, with the ratios ours / peer.
+# prints our medians, on one thread and on every core, beside OpenCV, Pillow
+# and libvips on one thread on the same pictures, with the ratios.
 #
-#   bash bench/imaging_peers.sh [build-dir] [repetitions]
+#   bash bench/imaging_peers.sh [build-dir] [repetitions] [all|opencv]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-imaging}"
@@ -21,4 +21,4 @@ ninja -C "$build" imaging_bench
 
 # The Debian packages live in the system's Python, whatever python3 is first
 # on the path.
-/usr/bin/python3 "$here/bench/imaging_peers.py" "$build/bench/imaging_bench" "$repetitions"
+/usr/bin/python3 "$here/bench/imaging_peers.py" "$build/bench/imaging_bench" "$repetitions" "${3:-all}"

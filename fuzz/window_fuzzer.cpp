@@ -3,6 +3,7 @@
 // every action the window must still make sense to its user:
 //   - a shown picture lies at least partly inside the picture area;
 //   - the resize tab's size line names the working copy's size;
+//   - on the trimming tab the overlay has the view's size;
 //   - an undo brings back exactly the picture it had kept;
 //   - after 削除 and its timer, a good file opens;
 //   - closing with a picture shown asks first, and "No" keeps the window;
@@ -282,6 +283,15 @@ class Session {
         break;
       }
       case 8: {
+        if (in_.Byte() % 4 == 0) {
+          // Keys as they come, to whichever control has the focus.
+          static const std::u16string kKeys = u"0123456789-\b pilorex";
+          std::u16string keys(static_cast<size_t>(in_.Range(1, 8)), u' ');
+          for (char16_t& k : keys) k = kKeys[in_.Byte() % kKeys.size()];
+          Log("Type \"" + lumikado::Utf16ToUtf8(keys) + "\"");
+          user_.Type(keys);
+          break;
+        }
         const std::string edit = in_.Byte() % 2 ? "Edit1" : "Edit2";
         const std::string text = Number();
         if (!Reach(edit)) return;
@@ -352,6 +362,7 @@ class Session {
         // its size line and fields keep naming the old picture. Tolerated
         // until the tab is entered again.
         if (key == 'v' && user_.ActivePage() == "TabSheet3") size_line_may_lag_ = true;
+        if (key == 'v') NewPictureOnTrimmingTab();
         Log(std::string("CtrlKey ") + key);
         user_.CtrlKey(key);
         break;
@@ -384,6 +395,7 @@ class Session {
           text += " " + p;
         }
         Log(text);
+        NewPictureOnTrimmingTab();
         user_.DropFiles(paths);
         break;
       }
@@ -405,6 +417,13 @@ class Session {
         ActWithInvariant();
         break;
     }
+  }
+
+  // A picture dropped or pasted while the trimming tab is open gets a view of
+  // its own size, but the overlay keeps the last picture's. Tolerated until
+  // the tab is entered again; the overlay's size is mended separately.
+  void NewPictureOnTrimmingTab() {
+    if (user_.ActivePage() == "TabSheet2") overlay_may_lag_ = true;
   }
 
   // Undo and 削除 carry their own invariants.
@@ -513,6 +532,17 @@ class Session {
              " picture is shown at " + SizeText(view) + ", outside the picture area " +
              SizeText(area));
     }
+    // The crop frame is drawn on the overlay in view pixels and cut at the
+    // view's scale, so on the trimming tab the two have one size.
+    if (user_.ActivePage() != "TabSheet2") overlay_may_lag_ = false;
+    if (shown && !shown->Empty() && user_.ActivePage() == "TabSheet2" && user_.Showing("Image4") &&
+        !overlay_may_lag_) {
+      const TRect view = user_.Geometry("Image1"), overlay = user_.Geometry("Image4");
+      if (view.Right - view.Left != overlay.Right - overlay.Left ||
+          view.Bottom - view.Top != overlay.Bottom - overlay.Top)
+        Fail("on the trimming tab the overlay is " + SizeText(overlay) + " over a view at " +
+             SizeText(view));
+    }
     // Between the two passes of a clear the slots are half emptied by design.
     const bool clearing = form.Timer1->Enabled();
     if (user_.ActivePage() != "TabSheet3") size_line_may_lag_ = false;
@@ -536,6 +566,7 @@ class Session {
   Input in_;
   bool size_line_may_lag_ = false;
   bool moved_at_actual_size_ = false;
+  bool overlay_may_lag_ = false;
   bool trace_ = std::getenv("LUMIKADO_FUZZ_TRACE") != nullptr;
   User user_;
   std::vector<std::string> steps_;

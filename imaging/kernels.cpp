@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -116,6 +117,53 @@ inline void BoxOut(const uint8_t* row, size_t i, size_t n, BoxFilter filter, uin
   }
 }
 
+// The column sums of source pixels first .. end - 1 of the halving, into the
+// plane of their channel and parity.
+inline void HalfColumns(const uint8_t* const* rows, int32_t first, int32_t end, int32_t w2,
+                        uint16_t* scratch) {
+  const size_t stride = HalfStride(w2);
+  for (int32_t p = first; p < end; ++p) {
+    for (int c = 0; c < 3; ++c) {
+      const size_t i = 3 * static_cast<size_t>(p) + c;
+      const int v = rows[0][i] + 7 * (rows[1][i] + rows[2][i]) + rows[3][i];
+      scratch[(2 * c + p % 2) * stride + 1 + p / 2] = static_cast<uint16_t>(v);
+    }
+  }
+}
+
+// Pixel -1 is pixel 0, an even one; pixel 2 w2 is pixel 2 w2 - 1, an odd one.
+inline void HalfEdges(int32_t w2, uint16_t* scratch) {
+  const size_t stride = HalfStride(w2);
+  for (int c = 0; c < 3; ++c) {
+    uint16_t* even = scratch + 2 * c * stride;
+    uint16_t* odd = even + stride;
+    odd[0] = even[1];
+    even[w2 + 1] = odd[w2];
+  }
+}
+
+inline size_t HalfOut(int32_t first, int32_t end, int32_t w2, const uint16_t* scratch, uint8_t* out,
+                      uint32_t* ties, size_t found) {
+  const size_t stride = HalfStride(w2);
+  for (int32_t x = first; x < end; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      const uint16_t* even = scratch + 2 * c * stride;
+      const uint16_t* odd = even + stride;
+      const int s = odd[x] + 7 * (even[x + 1] + odd[x + 1]) + even[x + 2];
+      out[3 * x + c] = static_cast<uint8_t>((s + 127) >> 8);
+      if ((s & 255) == 128) ties[found++] = static_cast<uint32_t>(3 * x + c);
+    }
+  }
+  return found;
+}
+
+inline size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+                      uint32_t* ties) {
+  HalfColumns(rows, 0, 2 * w2, w2, scratch);
+  HalfEdges(w2, scratch);
+  return HalfOut(0, w2, w2, scratch, out, ties, 0);
+}
+
 }  // namespace lumikado::simd::plain
 
 #endif  // LUMIKADO_KERNELS_PLAIN
@@ -151,6 +199,10 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
 }
 size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
   return plain::Adjust(in, out, 0, n, p);
+}
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+               uint32_t* ties) {
+  return plain::HalfRow(rows, w2, scratch, out, ties);
 }
 void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
             BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out) {
@@ -419,6 +471,97 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
   return plain::VerticalRound(rows, w, taps, i, n, limit, out, near, found);
 }
 
+// The halving takes the three channels apart as it loads them; a 16-bit
+// lane of a channel's bytes holds an even pixel in its low byte and the odd
+// one after it in its high byte.
+struct Parities {
+  VW even[3], odd[3];
+};
+
+HWY_INLINE void SplitPixels(const uint8_t* p, Parities& out) {
+  const hn::ScalableTag<uint8_t> d8;
+  const DW dw;
+  const VW low = hn::Set(dw, 0xFF);
+  hn::Vec<decltype(d8)> b, g, r;
+  hn::LoadInterleaved3(d8, p, b, g, r);
+  const VW pb = hn::BitCast(dw, b), pg = hn::BitCast(dw, g), pr = hn::BitCast(dw, r);
+  out.even[0] = hn::And(pb, low);
+  out.odd[0] = hn::ShiftRight<8>(pb);
+  out.even[1] = hn::And(pg, low);
+  out.odd[1] = hn::ShiftRight<8>(pg);
+  out.even[2] = hn::And(pr, low);
+  out.odd[2] = hn::ShiftRight<8>(pr);
+}
+
+// The weighted sum of one channel of four neighbouring pixels: a + 7 (b + c) + d.
+HWY_INLINE VW Weigh(VW a, VW b, VW c, VW d) {
+  return hn::Add(hn::Add(a, d), hn::Mul(hn::Add(b, c), hn::Set(DW(), 7)));
+}
+
+HWY_INLINE void StoreColumns(const Parities& top, const Parities& upper, const Parities& lower,
+                             const Parities& bottom, size_t stride, size_t at, uint16_t* scratch) {
+  const DW dw;
+  for (int c = 0; c < 3; ++c) {
+    hn::StoreU(Weigh(top.even[c], upper.even[c], lower.even[c], bottom.even[c]), dw,
+               scratch + 2 * c * stride + at);
+    hn::StoreU(Weigh(top.odd[c], upper.odd[c], lower.odd[c], bottom.odd[c]), dw,
+               scratch + (2 * c + 1) * stride + at);
+  }
+}
+
+// One channel of N target pixels from the column sums: the bytes, and which
+// sums lie on a half.
+HWY_INLINE hn::Vec<DWB> HalfBytes(const uint16_t* even, const uint16_t* odd, hn::Mask<DW>& tie) {
+  const DW dw;
+  const VW s = Weigh(hn::LoadU(dw, odd), hn::LoadU(dw, even + 1), hn::LoadU(dw, odd + 1),
+                     hn::LoadU(dw, even + 2));
+  tie = hn::Eq(hn::And(s, hn::Set(dw, 0xFF)), hn::Set(dw, 128));
+  return hn::DemoteTo(DWB(), hn::BitCast(DS(), hn::ShiftRight<8>(hn::Add(s, hn::Set(dw, 127)))));
+}
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+               uint32_t* ties) {
+  const hn::ScalableTag<uint8_t> d8;
+  const DW dw;
+  const DWB dwb;
+  const size_t N8 = hn::Lanes(d8), N = hn::Lanes(dw);
+  const size_t stride = HalfStride(w2);
+  const size_t width = 2 * static_cast<size_t>(w2);
+  size_t p = 0;
+  for (; p + N8 <= width; p += N8) {
+    Parities top, upper, lower, bottom;
+    SplitPixels(rows[0] + 3 * p, top);
+    SplitPixels(rows[1] + 3 * p, upper);
+    SplitPixels(rows[2] + 3 * p, lower);
+    SplitPixels(rows[3] + 3 * p, bottom);
+    StoreColumns(top, upper, lower, bottom, stride, 1 + p / 2, scratch);
+  }
+  plain::HalfColumns(rows, static_cast<int32_t>(p), static_cast<int32_t>(width), w2, scratch);
+  plain::HalfEdges(w2, scratch);
+
+  size_t found = 0, x = 0;
+  for (; x + N <= static_cast<size_t>(w2); x += N) {
+    hn::Mask<DW> tie_b, tie_g, tie_r;
+    const uint16_t* blue = scratch + x;
+    const auto b = HalfBytes(blue, blue + stride, tie_b);
+    const auto g = HalfBytes(blue + 2 * stride, blue + 3 * stride, tie_g);
+    const auto r = HalfBytes(blue + 4 * stride, blue + 5 * stride, tie_r);
+    hn::StoreInterleaved3(b, g, r, dwb, out + 3 * x);
+    if (HWY_UNLIKELY(!hn::AllFalse(dw, hn::Or(hn::Or(tie_b, tie_g), tie_r)))) {
+      const hn::Mask<DW> tie[3] = {tie_b, tie_g, tie_r};
+      for (int c = 0; c < 3; ++c) {
+        uint8_t bytes[8] = {};
+        hn::StoreMaskBits(dw, tie[c], bytes);
+        uint64_t bits;
+        std::memcpy(&bits, bytes, sizeof bits);
+        for (; bits; bits &= bits - 1)
+          ties[found++] = static_cast<uint32_t>(3 * (x + __builtin_ctzll(bits)) + c);
+      }
+    }
+  }
+  return plain::HalfOut(static_cast<int32_t>(x), w2, w2, scratch, out, ties, found);
+}
+
 HWY_INLINE VW LoadWide(const uint8_t* p) { return hn::PromoteTo(DW(), hn::LoadU(DWB(), p)); }
 
 // 16-bit lanes holding values from -32768 to 32767, clamped to bytes.
@@ -485,6 +628,7 @@ const Kernels* Table() {
                                Horizontal,
                                RoundBytes,
                                VerticalRound,
+                               HalfRow,
                                Adjust,
                                BoxRow};
   return &kernels;

@@ -36,6 +36,11 @@ inline size_t WeightIndex(int32_t x, int taps, int k) {
   return (static_cast<size_t>(x / 4) * taps + k) * 16 + (x % 4) * 4;
 }
 
+// Six planes, the column sums of even and odd source pixels per channel,
+// each with one more entry at both ends.
+inline size_t HalfStride(int32_t w2) { return static_cast<size_t>(w2) + 2; }
+inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2); }
+
 struct Kernels {
   const char* name;
 
@@ -58,6 +63,17 @@ struct Kernels {
   // RoundBytes of the sums that VerticalBytes would make of float rows.
   size_t (*VerticalRound)(const float* const* rows, const float* w, int taps, size_t n,
                           float margin, uint8_t* out, uint32_t* near);
+
+  // One target row of a reduction to exactly half on both axes. rows: the
+  // four source rows 2y - 1 .. 2y + 2 (the edge row standing in beyond the
+  // picture), of 2 w2 pixels each. For every byte of the w2 target pixels,
+  // S is the sum of that channel over source columns 2x - 1 .. 2x + 2 (the
+  // edge pixel standing in beyond the picture) and the four rows, weighted
+  // 1, 7, 7, 1 on each axis; out = S / 256 rounded to nearest, a half
+  // downwards. The indexes of the halves (S mod 256 = 128) go to ties, in
+  // no particular order; returns how many. scratch: HalfScratch(w2) entries.
+  size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+                    uint32_t* ties);
 
   // out[i] = the adjusted in[i] for a leading part of the bytes; returns how
   // many bytes it did.

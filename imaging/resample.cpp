@@ -214,6 +214,10 @@ class Resampler {
         exact_(src_, W_, H_, xRatio, yRatio, areaRatio) {}
 
   void Run() {
+    if (W_ == 2 * W2_ && H_ == 2 * H2_ && areaRatio_ == 4.0) {
+      Halve();
+      return;
+    }
     if (xRatio_ <= kTrim || yRatio_ <= kTrim) {
       // Windows narrower than their trim have negative weights, outside what
       // the single-precision bound covers.
@@ -247,6 +251,55 @@ class Resampler {
   }
 
  private:
+  // Halving both sides, in integers. On each axis the window of target pixel
+  // x runs from 2x - 0.5 to 2x + 1.5 - t (t = 0.000001): half of cell 2x - 1,
+  // all of cell 2x and half of cell 2x + 1 less t. Without the trim the
+  // weights of source pixels 2x - 1 .. 2x + 2 would be 1/8, 7/8, 7/8, 1/8
+  // (the edge pixel taking the weights of the pixels beyond it), and the mean
+  // would be S / 256 with the integer S of simd::Kernels::HalfRow. The trim
+  // lowers only the weights of pixels 2x + 1 and 2x + 2, each by less than
+  // t, so the exact mean lies below S / 256 by less than 255 * 4 t / 4 <
+  // 0.0003, and by more than 1e-8 when any pixel in a trimmed row or column
+  // is above 0 (exactly S / 256 otherwise). The formula's double precision
+  // adds an error far below 1e-8. Hence:
+  // - S mod 256 other than 128: S / 256 lies at least 1/256 from a half, and
+  //   the mean rounds as S / 256 does.
+  // - S mod 256 = 128 (S / 256 = k + 0.5): the mean lies just below the
+  //   half and rounds to k, unless every pixel of the trimmed rows and
+  //   columns is 0; then it is exactly k + 0.5, every term of the formula is
+  //   exact, and it rounds to the even neighbour.
+  void Halve() const {
+    ParallelRows(H2_, static_cast<size_t>(W_) * 3 * 2, [&](int32_t y0, int32_t y1) {
+      std::vector<uint16_t> scratch(simd::HalfScratch(W2_));
+      std::vector<uint32_t> ties(static_cast<size_t>(W2_) * 3);
+      for (int32_t y = y0; y < y1; ++y) {
+        const uint8_t* rows[4];
+        for (int r = 0; r < 4; ++r)
+          rows[r] = reinterpret_cast<const uint8_t*>(src_[std::clamp(2 * y - 1 + r, 0, H_ - 1)]);
+        uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
+        const size_t found = k_.HalfRow(rows, W2_, scratch.data(), out, ties.data());
+        for (size_t i = 0; i < found; ++i) {
+          const uint32_t j = ties[i];
+          if (out[j] % 2 == 1 && TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];
+        }
+      }
+    });
+  }
+
+  // Whether channel c is 0 in every source pixel of the halving's window of
+  // (x, y) that lies in a trimmed row or column.
+  bool TrimmedAreBlack(int32_t x, int32_t y, uint32_t c) const {
+    for (int r = 0; r < 4; ++r) {
+      const int32_t row = std::clamp(2 * y - 1 + r, 0, H_ - 1);
+      const uint8_t* bytes = reinterpret_cast<const uint8_t*>(src_[row]);
+      for (int k = 0; k < 4; ++k) {
+        const int32_t column = std::clamp(2 * x - 1 + k, 0, W_ - 1);
+        if ((row > 2 * y || column > 2 * x) && bytes[3 * column + c] != 0) return false;
+      }
+    }
+    return true;
+  }
+
   // The vertical weights of target row y, divided by the area ratio.
   Taps RowWeights(int32_t y, RowWork& work) const {
     Taps t = AxisWeights(yRatio_, H_, y, work.wyd.data());

@@ -5,6 +5,7 @@
 #include "imaging/linked_size.h"
 #include "imaging/resample.h"
 #include "platform/exceptions.h"
+#include "platform/jpeg.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -29,14 +30,18 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
   }
 }
 
-// A size typed into the fields that no picture can have is refused before
-// anything changes. A zero side is left to the resampler, which reports it;
-// the other side must still be one a picture can have.
+// A size typed into the fields that no picture can have, or that could not
+// be saved, is refused before anything changes. A zero side is left to the
+// resampler, which reports it; the other side must still be one a picture
+// can have.
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
   if (std::max(w, h) > kMaxPixels)
     throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) +
                           " ピクセル）。");
+  if (std::max(w, h) > kJpegMaxSide)
+    throw EInvalidGraphic(std::string(kJpegMaxSideText) + IntToStr(w) + " × " + IntToStr(h) +
+                          " ピクセルには変更できません。");
 }
 
 }  // namespace

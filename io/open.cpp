@@ -1,5 +1,6 @@
 // Opening a JPEG file by the dialog or by dropping it on the window.
 #include "app/form1.h"
+#include "app/layout.h"
 #include "platform/jpeg.h"
 #include "platform/sysutils.h"
 
@@ -11,7 +12,7 @@ const char* const kAnotherPicture = "別の画像が表示されています。"
 
 void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
   const int32_t W = bitmap.Width(), H = bitmap.Height();
-  Image1->SetTop(90);
+  Image1->SetTop(layout::kTabBand);
   Image1->SetLeft(0);
   Image1->Picture().Assign(&bitmap);
   FitToWindow(W, H, true);

@@ -60,6 +60,14 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
     ShowMessage(kNothingToSave);
     return;
   }
+  // A pasted picture can be larger than any JPEG file; say so before asking
+  // for a name.
+  if (shown->Width() > kJpegMaxSide || shown->Height() > kJpegMaxSide) {
+    ShowMessage("この画像（" + IntToStr(shown->Width()) + " × " + IntToStr(shown->Height()) +
+                " ピクセル）は JPEG で保存できません。" + kJpegMaxSideText +
+                "「サイズ変更」で小さくしてから保存してください。");
+    return;
+  }
   std::string target;
   switch (RadioGroup1->ItemIndex()) {
     case kWithDialog:

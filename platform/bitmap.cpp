@@ -446,7 +446,10 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& src) {
-  const TBitmap& from = *source.owner_;
+  CopyFrom(dest, *source.owner_, src);
+}
+
+void TCanvas::CopyFrom(const TRect& dest, const TBitmap& from, const TRect& src) {
   int32_t w = std::min(dest.Width(), src.Width());
   int32_t h = std::min(dest.Height(), src.Height());
   if ((owner_->store_ && owner_->store_->Lazy()) || (from.store_ && from.store_->Lazy())) {
@@ -498,8 +501,8 @@ void TCanvas::Draw(int32_t x, int32_t y, const TBitmap& graphic) {
     if (!graphic.SharesPixelsWith(*owner_)) owner_->SetHandle(graphic.Handle());
     return;
   }
-  CopyRect(TRect{x, y, x + graphic.Width(), y + graphic.Height()},
-           const_cast<TBitmap&>(graphic).Canvas(), TRect{0, 0, graphic.Width(), graphic.Height()});
+  CopyFrom(TRect{x, y, x + graphic.Width(), y + graphic.Height()}, graphic,
+           TRect{0, 0, graphic.Width(), graphic.Height()});
 }
 
 }  // namespace lumikado

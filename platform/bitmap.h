@@ -140,6 +140,9 @@ class TCanvas {
   void Draw(int32_t x, int32_t y, const TBitmap& graphic);
 
  private:
+  // CopyRect's work, reading the source bitmap itself: a const bitmap may
+  // have no canvas yet, and reading must not make one.
+  void CopyFrom(const TRect& dest, const TBitmap& from, const TRect& src);
   void Segment(TPoint a, TPoint b);
   void PlotPen(int32_t x, int32_t y, TTriple colour);
   TBitmap* owner_;

@@ -35,6 +35,9 @@ class TDesktopServices {
   // Keeps the window above all others, or ends that, without moving,
   // resizing or activating it.
   virtual void SetTopmost(bool on) = 0;
+  // Whether the desktop can keep a window above all others at all (Wayland
+  // gives programs no such request; its window manager's own menu can).
+  virtual bool CanKeepOnTop() { return true; }
   virtual void AcceptDrops(bool on) = 0;
   virtual void StartTimer(TTimer* timer) = 0;
   virtual void StopTimer(TTimer* timer) = 0;

@@ -24,6 +24,8 @@
 
 namespace lumikado {
 
+static_assert(kJpegMaxSide == JPEG_MAX_DIMENSION);
+
 namespace {
 
 // Below this a block comes from malloc.

@@ -22,6 +22,11 @@ constexpr int64_t kMaxJpegFileBytes = int64_t{1} << 30;
 // libjpeg's own working memory (progressive coefficients) stays below this.
 constexpr long kJpegMemoryCeiling = 2000L * 1000 * 1000;
 
+// The longest side a JPEG file can have (libjpeg's JPEG_MAX_DIMENSION).
+constexpr int32_t kJpegMaxSide = 65500;
+inline const char* const kJpegMaxSideText =
+    "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。";
+
 // Memory for file and encoder bytes that is never cleared first: every byte
 // is written before it is read. Large blocks come straight from the kernel
 // with transparent huge pages, which makes their first touch much cheaper.

@@ -17,9 +17,7 @@ struct TTriple {
 #pragma pack(pop)
 static_assert(sizeof(TTriple) == 3);
 
-// A scan line seen as an array of pixels. The bound only documents the
-// widest row a bitmap may have; nothing is ever allocated at this size.
-using TTripleArray = TTriple[40000001];
+// A writable scan line.
 using PTripleArray = TTriple*;
 
 // Colours are 0x00BBGGRR, as the component library writes them.
@@ -31,7 +29,6 @@ constexpr TColor clBlack = RGBColor(0, 0, 0);
 constexpr TColor clWhite = RGBColor(255, 255, 255);
 constexpr TColor clYellow = RGBColor(255, 255, 0);
 constexpr TColor clBtnFace = RGBColor(240, 240, 240);
-constexpr TColor clWindowText = clBlack;
 inline TTriple ColorToTriple(TColor c) {
   return TTriple{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                  static_cast<uint8_t>(c)};

@@ -9,7 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libhwy-dev libtbb-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+  libqt6svg6 qt6-wayland
   xvfb xauth xdotool x11-apps imagemagick
+  clang libclang-rt-14-dev clang-format-14 clang-tidy-14
+  desktop-file-utils appstream
 )
 
 missing=()

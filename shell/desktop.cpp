@@ -1,16 +1,24 @@
 #include "shell/desktop.h"
 
+#include <langinfo.h>
+#include <strings.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
+#include <QIcon>
+#include <QIdentityProxyModel>
 #include <QImageReader>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QTranslator>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/exceptions.h"
@@ -25,7 +33,55 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr int kIdOk = 1;
 
+// Texts of the file dialog that Qt's Japanese translation lacks.
+class MissingTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    static const std::pair<const char*, const char*> kTexts[] = {{"Folder", "フォルダ"},
+                                                                 {"File Folder", "フォルダ"},
+                                                                 {"File", "ファイル"},
+                                                                 {"Drive", "ドライブ"}};
+    for (auto [english, japanese] : kTexts)
+      if (qstrcmp(source, english) == 0) return QString::fromUtf8(japanese);
+    return {};
+  }
+};
+
+// The file list writes sizes and dates in the process's system locale, which
+// is English without LANG; these columns follow the window's Japanese.
+class JapaneseFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role == Qt::DisplayRole && files && (index.column() == 1 || index.column() == 3)) {
+      const QModelIndex source = mapToSource(index);
+      const QLocale locale;
+      if (index.column() == 3)
+        return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+      if (!files->isDir(source)) return locale.formattedDataSize(files->size(source));
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
 }  // namespace
+
+void UseUtf8Locale() {
+  auto utf8 = [] {
+    const char* codeset = nl_langinfo(CODESET);
+    return strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "utf8") == 0;
+  };
+  if (std::setlocale(LC_ALL, "") && utf8()) return;
+  // Qt sets the locale again from the environment when it starts, so the
+  // environment says it too.
+  setenv("LC_ALL", "C.UTF-8", 1);
+  std::setlocale(LC_ALL, "C.UTF-8");
+}
 
 void PrepareApplication(QApplication& app) {
   // The window speaks Japanese whatever the user's locale, and so do the
@@ -36,17 +92,24 @@ void PrepareApplication(QApplication& app) {
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
   }
+  QCoreApplication::installTranslator(new MissingTexts(&app));
+  // The program's icon on the window and on every dialog and box.
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/lumikado/lumikado.svg")));
+  QApplication::setFont(GothicFont(12));
+  // Qt refuses pictures over 128 MB by default; the program holds up to
+  // kMaxPixels, which Qt reads at 4 bytes a pixel.
+  QImageReader::setAllocationLimit(static_cast<int>((kMaxPixels * 4 + (1 << 20) - 1) >> 20));
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumikado"));
+}
+
+QFont GothicFont(int pixels) {
   // The proportional IPA Gothic stands in for the window's design font, a
   // proportional Japanese Gothic; the fixed-pitch one is the fallback.
   QFont font;
   font.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(12);
-  QApplication::setFont(font);
-  // Qt refuses pictures over 128 MB by default; the program holds up to
-  // kMaxPixels, which Qt reads at 4 bytes a pixel.
-  QImageReader::setAllocationLimit(static_cast<int>((kMaxPixels * 4 + (1 << 20) - 1) >> 20));
-  QGuiApplication::setDesktopFileName(QStringLiteral("lumikado"));
+  font.setPixelSize(pixels);
+  return font;
 }
 
 QStringList NameFilters(const std::string& filter) {
@@ -63,7 +126,12 @@ QStringList NameFilters(const std::string& filter) {
   return filters;
 }
 
-QtDesktop::QtDesktop() = default;
+bool PlatformKeepsWindowsOnTop(const QString& platform) {
+  return !platform.startsWith(QLatin1String("wayland"));
+}
+
+QtDesktop::QtDesktop()
+    : keeps_on_top_(PlatformKeepsWindowsOnTop(QGuiApplication::platformName())) {}
 
 QtDesktop::~QtDesktop() = default;
 
@@ -105,6 +173,7 @@ std::optional<std::string> QtDesktop::RunFileDialog(bool save, const std::string
   // files named *.JPG are listed too.
   QFileDialog dialog(window_);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setProxyModel(new JapaneseFileList(&dialog));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // A typed name need not exist: opening it then reports the error itself.
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -2,6 +2,7 @@
 // dialogs, the clipboard, always-on-top, drops, timers and repaints.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -18,10 +19,24 @@ namespace lumikado::shell {
 
 class MainWindow;
 
+// Makes the C library's character type UTF-8 when the environment gives none
+// (no LANG in a bare container, or a legacy code set): file names, titles and
+// texts are UTF-8 throughout the program. Call before the application object.
+void UseUtf8Locale();
+
 // What the program needs from Qt before its window exists: the Japanese
 // translation of Qt's own texts (standard buttons, file dialogs), the Gothic
 // font, and an image-size limit as large as the program's own.
 void PrepareApplication(QApplication& app);
+
+// Whether windows on this Qt platform can be kept above the others: Wayland
+// gives programs no such request.
+bool PlatformKeepsWindowsOnTop(const QString& platform);
+
+// The window's Gothic at a pixel size. Its family is set outright, so that a
+// font the desktop gives the application later (qt6ct, themes) does not
+// replace it.
+QFont GothicFont(int pixels);
 
 // "desc|pattern|desc|pattern" filters as Qt's name filters, "desc (pattern)".
 QStringList NameFilters(const std::string& filter);
@@ -47,6 +62,9 @@ class QtDesktop : public TDesktopServices {
   TBitmap ClipboardGetBitmap() override;
   void ClipboardSetBitmap(const TBitmap* bitmap) override;
   void SetTopmost(bool on) override;
+  bool CanKeepOnTop() override { return keeps_on_top_; }
+  // Read from the platform at construction; tests set it.
+  void SetKeepsOnTop(bool keeps) { keeps_on_top_ = keeps; }
   void AcceptDrops(bool on) override;
   void StartTimer(TTimer* timer) override;
   void StopTimer(TTimer* timer) override;
@@ -61,6 +79,7 @@ class QtDesktop : public TDesktopServices {
   MainWindow* window_ = nullptr;
   bool accept_drops_ = false;
   bool topmost_ = false;
+  bool keeps_on_top_ = true;
   std::map<TTimer*, std::unique_ptr<QTimer>> timers_;
 };
 

@@ -1,6 +1,7 @@
 // Program start: the application object, the window with every component
-// (its start-up handler runs inside), shown centred; then the event loop
-// until the window has closed.
+// (its start-up handler runs inside), shown centred; the first file named on
+// the command line opened as a drop of it; then the event loop until the
+// window has closed.
 #include <QApplication>
 #include <QFileInfo>
 
@@ -9,6 +10,7 @@
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
+  lumikado::shell::UseUtf8Locale();
   QApplication qt(argc, argv);
   lumikado::shell::PrepareApplication(qt);
 
@@ -21,5 +23,6 @@ int main(int argc, char** argv) {
   lumikado::TForm1 form;
   lumikado::shell::MainWindow window(form, desktop);
   window.ShowCentred();
+  window.OpenFiles(lumikado::shell::FilesOfArguments(argc, argv));
   return qt.exec();
 }

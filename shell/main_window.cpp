@@ -16,7 +16,9 @@
 #include <QToolButton>
 #include <QWindow>
 #include <algorithm>
+#include <filesystem>
 
+#include "app/layout.h"
 #include "shell/desktop.h"
 #include "shell/widgets.h"
 
@@ -77,8 +79,11 @@ void SetFontHeight(QWidget* widget, int pixels) {
 
 MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(desktop) {
   setObjectName(QStringLiteral("Form1"));
-  setMinimumSize(kMinClientWidth, kMinClientHeight);
-  SetFontHeight(this, form.FontHeight);
+  // The resize handler's minimum, given to the window manager too so the
+  // handler rarely has to push back.
+  setMinimumSize(layout::kMinClientWidth, layout::kMinClientHeight);
+  // The window's own font: every control inherits its family.
+  setFont(GothicFont(form.FontHeight));
   Build();
   resize(form.ClientWidth(), form.ClientHeight());
   desktop_.Attach(this);
@@ -141,7 +146,7 @@ void MainWindow::Build() {
         break;
       }
       case TControlKind::Edit: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new EditView(parent);
         auto* model = static_cast<TEdit*>(control);
         // Files dropped here go to the window, not into the text.
         edit->setAcceptDrops(false);
@@ -161,6 +166,12 @@ void MainWindow::Build() {
           // a field the user has not touched yet.
           if (!edit->hasFocus()) edit->setCursorPosition(0);
         });
+        // Digits from the fixed-pitch cut of the Gothic, half as wide as
+        // they are high, and a little condensed: five fit the design width.
+        QFont font = edit->font();
+        font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAPGothic")});
+        font.setStretch(90);
+        edit->setFont(font);
         break;
       }
       case TControlKind::RadioGroup: {
@@ -279,7 +290,24 @@ void MainWindow::FocusChanged(QWidget* now) {
   // where the focus goes.
   if (mirroring_ || !now || now->window() != this) return;
   TControl* control = ControlOf(now);
-  if (control && control->CanFocus() && form_.ActiveControl() != control) form_.SetFocus(control);
+  TControl* left = form_.ActiveControl();
+  if (!control || !control->CanFocus() || left == control) return;
+  // Pages the focus leaves (Tab or Shift+Tab out of a page) hear their exit
+  // event, as when a pick of another tab takes the focus from them.
+  std::vector<TTabSheet*> exited;
+  for (TControl* c = left ? left->Parent() : nullptr; c; c = c->Parent()) {
+    if (c->Kind() == TControlKind::TabSheet && !control->IsInside(c))
+      exited.push_back(static_cast<TTabSheet*>(c));
+  }
+  if (exited.empty()) {
+    form_.SetFocus(control);
+    return;
+  }
+  form_.Dispatch([this, control, exited] {
+    form_.SetFocus(control);
+    for (TTabSheet* page : exited)
+      if (page->OnExit) page->OnExit(page);
+  });
 }
 
 void MainWindow::MirrorModel() {
@@ -361,6 +389,23 @@ void MainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Handled once the drag is over, so that a message box does not keep the
   // file manager waiting.
+  QMetaObject::invokeMethod(
+      this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
+}
+
+std::vector<std::string> FilesOfArguments(int argc, char** argv) {
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i] || !*argv[i]) continue;
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(argv[i], error);
+    paths.push_back(error ? std::string(argv[i]) : full.lexically_normal().string());
+  }
+  return paths;
+}
+
+void MainWindow::OpenFiles(std::vector<std::string> paths) {
+  if (paths.empty()) return;
   QMetaObject::invokeMethod(
       this, [this, paths = std::move(paths)] { DeliverDrop(paths); }, Qt::QueuedConnection);
 }

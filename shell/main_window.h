@@ -17,10 +17,9 @@ namespace lumikado::shell {
 
 class QtDesktop;
 
-// Smallest client area the resize handler allows; the window manager gets it
-// too, so the handler rarely has to push back.
-constexpr int kMinClientWidth = 561;
-constexpr int kMinClientHeight = 110;
+// The program's arguments after Qt has taken its own, as full paths, byte
+// for byte.
+std::vector<std::string> FilesOfArguments(int argc, char** argv);
 
 class MainWindow : public QWidget {
  public:
@@ -37,6 +36,9 @@ class MainWindow : public QWidget {
   // Mirrors one control and paints it at once, reading its pixels afresh.
   void RepaintControl(TControl* control);
   void SetStaysOnTop(bool on);
+  // Files given on the command line ("Open with" in a file manager): handed
+  // to the program as a drop of them, once the event loop runs.
+  void OpenFiles(std::vector<std::string> paths);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -85,6 +86,7 @@ class PageControlView : public QWidget {
   void leaveEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   int TabAt(QPoint point) const;
@@ -98,6 +100,22 @@ class PageControlView : public QWidget {
   int hovered_ = -1;
 };
 
+// An edit field. Qt keeps room on each side of the text for the font's
+// widest overhang (9 pixels in the Gothic, from glyphs a number never uses)
+// and scrolls the text when it does not fit beside that room; the field gives
+// the room back, so that a number sits still from the left edge and five
+// digits show in full at the field's design width.
+class EditView : public QLineEdit {
+ public:
+  explicit EditView(QWidget* parent);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void GiveBackOverhangs();
+};
+
 // A captioned frame with its radio items in columns, filled column by column.
 class RadioGroupView : public QGroupBox {
  public:
@@ -107,7 +125,12 @@ class RadioGroupView : public QGroupBox {
   QWidget* FocusItem() const;
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  // Arrow keys on an item step to the previous or next item in item order,
+  // round the end, and pick it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void LayOutItems();

@@ -30,14 +30,6 @@ TBitmap AllBytes() {
   });
 }
 
-// Pastes a picture on the edit tab, then picks the adjust tab.
-void PasteAndAdjust(User& user, const TBitmap& picture) {
-  user.PutOnClipboard(picture);
-  user.PickTab("TabSheet7");
-  user.Click("SpeedButton11");
-  user.PickTab("TabSheet4");
-}
-
 TEST(BrightnessContrast, WorkedValues) {
   struct Case {
     int32_t t, c;
@@ -123,7 +115,7 @@ TEST(BrightnessContrast, AdjustViewMapsEveryByteThroughTheTable) {
 TEST(AdjustTab, EnteringCopiesTheViewAndShowsThePositions) {
   User user;
   const TBitmap picture = AllBytes();
-  PasteAndAdjust(user, picture);
+  user.PasteAndAdjust(picture);
   EXPECT_EQ(user.ActivePage(), "TabSheet4");
   EXPECT_EQ(user.form().sin, 4);
   EXPECT_EQ(user.Caption("Label1"), "明るさ　　0");
@@ -142,7 +134,7 @@ TEST(AdjustTab, EnteringCopiesTheViewAndShowsThePositions) {
 TEST(AdjustTab, SlidersRedrawTheViewFromTheUnchangedWorkingCopy) {
   User user;
   const TBitmap picture = AllBytes();
-  PasteAndAdjust(user, picture);
+  user.PasteAndAdjust(picture);
   const std::vector<uint8_t> original = Bytes(picture);
 
   user.Slide("TrackBar1", 4);
@@ -165,7 +157,7 @@ TEST(AdjustTab, SlidersRedrawTheViewFromTheUnchangedWorkingCopy) {
 
 TEST(AdjustTab, SliderStepsAfterTheFirstReuseTheViewsPixels) {
   User user;
-  PasteAndAdjust(user, PatternBitmap(640, 480));
+  user.PasteAndAdjust(PatternBitmap(640, 480));
   user.Slide("TrackBar1", 1);
   const TBitmap* view = user.SlotBitmap("Image1");
   const TPixelStore* store = view->Handle().get();
@@ -202,7 +194,7 @@ TEST(AdjustTab, ClearingWithASliderAwayFromZeroLeavesNothingShown) {
   for (const Case& c : {Case{"delete button", false}, Case{"Ctrl+X", true}}) {
     SCOPED_TRACE(c.what);
     User user;
-    PasteAndAdjust(user, PatternBitmap(64, 48));
+    user.PasteAndAdjust(PatternBitmap(64, 48));
     user.Slide("TrackBar1", 4);
     if (c.by_key) {
       user.CtrlKey('x');
@@ -239,7 +231,7 @@ TEST(AdjustTab, AfterACutTheSlidersChangeNothingAndTheNextPictureOpens) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     User user;
-    PasteAndAdjust(user, PatternBitmap(64, 48));
+    user.PasteAndAdjust(PatternBitmap(64, 48));
     user.CtrlKey('x');
     if (c.after_the_second_pass) user.Advance(200);
     user.Slide(c.track_bar, c.position);

@@ -13,13 +13,6 @@
 namespace lumikado::testing {
 namespace {
 
-TBitmap Grey(int32_t w, int32_t h, const std::vector<uint8_t>& values) {
-  return MakeBitmap(w, h, [&](int32_t x, int32_t y) {
-    const uint8_t v = values[static_cast<size_t>(y) * w + x];
-    return TTriple{v, v, v};
-  });
-}
-
 TBitmap Filtered(const TBitmap& picture, const TKernel3x3& kernel, uint8_t divisor,
                  uint8_t bias = 0, const simd::Kernels& kernels = simd::Best()) {
   TBitmap out;
@@ -91,16 +84,16 @@ TEST(Convolve3x3, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TBitmap src = Grey(c.w, c.h, c.source);
-    EXPECT_EQ(Bytes(Filtered(src, kSharpenKernel, 16)), Bytes(Grey(c.w, c.h, c.sharpened)));
-    EXPECT_EQ(Bytes(Filtered(src, kBlurKernel, 9)), Bytes(Grey(c.w, c.h, c.blurred)));
+    const TBitmap src = GreyBitmap(c.w, c.h, c.source);
+    EXPECT_EQ(Bytes(Filtered(src, kSharpenKernel, 16)), Bytes(GreyBitmap(c.w, c.h, c.sharpened)));
+    EXPECT_EQ(Bytes(Filtered(src, kBlurKernel, 9)), Bytes(GreyBitmap(c.w, c.h, c.blurred)));
   }
 }
 
 TEST(Convolve3x3, CornersReplicateTheirNeighbours) {
   // Blur at the top-left corner: the corner counts 4 times, its two edge
   // neighbours twice, the diagonal once: (4*9 + 2*18 + 2*27 + 90) / 9 = 24.
-  const TBitmap src = Grey(3, 3, {9, 18, 0, 27, 90, 0, 0, 0, 0});
+  const TBitmap src = GreyBitmap(3, 3, {9, 18, 0, 27, 90, 0, 0, 0, 0});
   EXPECT_EQ(Filtered(src, kBlurKernel, 9).Pixel(0, 0), (TTriple{24, 24, 24}));
 }
 
@@ -154,13 +147,6 @@ TEST(Convolve3x3, TakesTheStoreOverAndLeavesItsPixelsAlone) {
   EXPECT_EQ(none->Width(), 0);
 }
 
-void PasteAndAdjust(User& user, const TBitmap& picture) {
-  user.PutOnClipboard(picture);
-  user.PickTab("TabSheet7");
-  user.Click("SpeedButton11");
-  user.PickTab("TabSheet4");
-}
-
 TEST(FilterButtons, FilterTheViewIntoANewWorkingCopy) {
   struct Case {
     const char* button;
@@ -172,7 +158,7 @@ TEST(FilterButtons, FilterTheViewIntoANewWorkingCopy) {
     SCOPED_TRACE(c.button);
     User user;
     const TBitmap picture = PatternBitmap(120, 90);
-    PasteAndAdjust(user, picture);
+    user.PasteAndAdjust(picture);
     user.Click(c.button);
     const TBitmap* view = user.SlotBitmap("Image1");
     EXPECT_EQ(Bytes(*view), Bytes(PlainConvolution(picture, *c.kernel, c.divisor, 0)));
@@ -189,7 +175,7 @@ TEST(FilterButtons, FilterTheViewIntoANewWorkingCopy) {
 TEST(FilterButtons, FilterTheAdjustmentInAndResetTheSliders) {
   User user;
   const TBitmap picture = PatternBitmap(120, 90);
-  PasteAndAdjust(user, picture);
+  user.PasteAndAdjust(picture);
   user.Slide("TrackBar1", 4);
   user.Slide("TrackBar2", -2);
   const TBitmap adjusted = *user.SlotBitmap("Image1");
@@ -206,7 +192,7 @@ TEST(FilterButtons, FilterTheAdjustmentInAndResetTheSliders) {
 TEST(FilterButtons, WithoutAPictureChangeNothing) {
   // Cutting the picture with the key leaves the adjust tab and its buttons.
   User user;
-  PasteAndAdjust(user, PatternBitmap(30, 20));
+  user.PasteAndAdjust(PatternBitmap(30, 20));
   user.CtrlKey('x');
   user.Advance(200);
   ASSERT_FALSE(user.HoldsGraphic("Image1"));

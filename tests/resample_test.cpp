@@ -72,15 +72,9 @@ std::vector<double> DirectValues(const TBitmap& src, int32_t W2, int32_t H2) {
 
 std::vector<uint8_t> Rounded(const std::vector<double>& values) {
   std::vector<uint8_t> out;
+  out.reserve(values.size());
   for (double v : values) out.push_back(static_cast<uint8_t>(Round(v)));
   return out;
-}
-
-TBitmap Grey(int32_t w, int32_t h, std::vector<uint8_t> values) {
-  return MakeBitmap(w, h, [&](int32_t x, int32_t y) {
-    uint8_t v = values[static_cast<size_t>(y) * w + x];
-    return TTriple{v, v, v};
-  });
 }
 
 std::vector<uint8_t> GreyOf(const TBitmap& b) {
@@ -134,15 +128,15 @@ TEST(AreaResample, WorkedExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const TBitmap src = Grey(c.w, c.h, c.source);
+    const TBitmap src = GreyBitmap(c.w, c.h, c.source);
     EXPECT_EQ(GreyOf(AreaResample(src, c.w2, c.h2)), c.expected);
-    EXPECT_EQ(Rounded(DirectValues(src, c.w2, c.h2)), Bytes(Grey(c.w2, c.h2, c.expected)));
+    EXPECT_EQ(Rounded(DirectValues(src, c.w2, c.h2)), Bytes(GreyBitmap(c.w2, c.h2, c.expected)));
   }
 }
 
 TEST(AreaResample, DirectFormulaGivesTheWorkedValuesBeforeRounding) {
   // The reference itself, against the values worked out by hand.
-  const TBitmap two = Grey(2, 1, {0, 255});
+  const TBitmap two = GreyBitmap(2, 1, {0, 255});
   EXPECT_NEAR(DirectValues(two, 1, 1)[0], 127.499745, 1e-9);
   const std::vector<double> four = DirectValues(two, 4, 1);
   const double expected[] = {0, 63.7497, 191.2493, 254.9992};
@@ -179,7 +173,8 @@ TEST(AreaResample, ExtremeMagnificationLosesTheTrimmedWindow) {
 
 TEST(AreaResample, LeavesTheSourceAlone) {
   const TBitmap src = PatternBitmap(40, 30);
-  const TBitmap copy = src;
+  // A second holder of the same pixels: the resampler must not write through it.
+  const TBitmap copy = src;  // NOLINT(performance-unnecessary-copy-initialization)
   const std::vector<uint8_t> before = Bytes(src);
   const TBitmap out = AreaResample(src, 17, 55);
   EXPECT_EQ(out.Width(), 17);
@@ -293,6 +288,33 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
   for (const Case& c : cases)
     for (int kind = 0; kind < 4; ++kind)
       ExpectSameAsDirect(RandomPicture(rng, c.w, c.h, kind), c.w2, c.h2);
+}
+
+TEST(AreaResample, HalvingEqualsTheDirectFormula) {
+  // Wide enough for whole vectors of every set and their tails.
+  std::mt19937 rng(11);
+  const std::pair<int32_t, int32_t> halves[] = {{1, 1},  {2, 1},   {1, 3},    {17, 9},
+                                                {64, 5}, {129, 4}, {150, 23}, {301, 7}};
+  for (auto [w2, h2] : halves)
+    for (int kind = 0; kind < 4; ++kind)
+      ExpectSameAsDirect(RandomPicture(rng, 2 * w2, 2 * h2, kind), w2, h2);
+}
+
+TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
+  // In target pixel (0, 0) of a 4 x 4 picture, pixel (0, 0) weighs 1/4 and
+  // pixel (2, 2) 1/256 less what the trim takes. A corner of 6 gives 1.5
+  // exactly, which rounds to the even 2; a corner of 5 with 64 at (2, 2)
+  // gives just below 1.5.
+  auto picture = [](uint8_t corner, uint8_t trimmed) {
+    return GreyBitmap(4, 4, {corner, 0, 0, 0, 0, 0, 0, 0, 0, 0, trimmed, 0, 0, 0, 0, 0});
+  };
+  ASSERT_EQ(DirectValues(picture(6, 0), 2, 2)[0], 1.5);
+  EXPECT_EQ(GreyOf(AreaResample(picture(6, 0), 2, 2))[0], 2);
+  EXPECT_LT(DirectValues(picture(5, 64), 2, 2)[0], 1.5);
+  EXPECT_EQ(GreyOf(AreaResample(picture(5, 64), 2, 2))[0], 1);
+  EXPECT_EQ(GreyOf(AreaResample(picture(2, 0), 2, 2))[0], 0);
+  for (uint8_t corner : {2, 5, 6, 10, 250})
+    for (uint8_t trimmed : {0, 64}) ExpectSameAsDirect(picture(corner, trimmed), 2, 2);
 }
 
 TEST(AreaResample, AMeanExactlyOnAHalfRoundsAsTheFormulaRoundsIt) {

@@ -162,6 +162,14 @@ TEST(ResizeTab, AnApplyThatCannotGoOnChangesNothing) {
       {"negative width", [](User& u) { u.TypeInto("Edit1", "-5"); },
        "画像の大きさが正しくありません（-5 × 24）"},
       {"too many pixels", [](User& u) { u.TypeInto("Edit1", "100000"); }, "画像が大きすぎます"},
+      {"wider than a JPEG file can be",
+       [](User& u) {
+         u.TypeInto("Edit1", "70000");
+         u.TypeInto("Edit2", "");  // the next change is consumed: 70000 x 7
+         u.Type("7");
+       },
+       "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。70000 × 7 "
+       "ピクセルには変更できません。"},
       {"a zero side beside a side no picture can have",
        [](User& u) {
          u.TypeInto("Edit2", "999999999");

@@ -1,5 +1,6 @@
 // Saving: the four naming rules, the refusals, what a failed write leaves
 // behind, and the bytes of the written JPEG file.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <signal.h>
@@ -15,11 +16,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
@@ -90,10 +94,13 @@ sighandler_t FileSizeSignalAction() {
   return action.sa_handler;
 }
 
-class Save : public ::testing::Test {
- protected:
+// A window and a folder of its own, and the steps the save tests share.
+class SaveScene {
+ public:
+  explicit SaveScene(std::string folder = TempDir()) : dir(std::move(folder)) {}
+
   User user;
-  const std::string dir = TempDir();
+  const std::string dir;
 
   std::string Path(const std::string& name) const { return dir + "/" + name; }
 
@@ -133,6 +140,43 @@ class Save : public ::testing::Test {
       EXPECT_FALSE(name.starts_with(".lumikado-")) << "temporary file left behind: " << name;
   }
 };
+
+class Save : public ::testing::Test, protected SaveScene {};
+
+// The id of the user "nobody", who owns no file the tests use.
+constexpr uid_t kNobody = 65534;
+
+// Runs `scenario` as a user for whom file permissions hold. The administrator
+// may write anything, so then it runs in a child process that has dropped to
+// the id kNobody, and `dir` is given to that id first; the child's failures
+// print as usual and its exit status carries them back. Any other user runs
+// it in place.
+void AsUnprivilegedUser(const std::string& dir, const std::function<void()>& scenario) {
+  if (geteuid() != 0) {
+    scenario();
+    return;
+  }
+  ASSERT_EQ(chown(dir.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1) << std::strerror(errno);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+        setresuid(kNobody, kNobody, kNobody) != 0) {
+      std::perror("dropping to an unprivileged user");
+      std::_Exit(2);
+    }
+    scenario();
+    std::fflush(nullptr);
+    // No exit handlers: they belong to the parent (the folder clean-up).
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child) << std::strerror(errno);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the scenario failed as user " << kNobody << " (its messages are above), status "
+      << status;
+}
 
 TEST_F(Save, DialogNameGetsJpgUnlessItEndsInLowercaseJpg) {
   const std::pair<const char*, const char*> cases[] = {
@@ -359,6 +403,33 @@ TEST(SaveRefusal, SaysWhyAndChangesNothing) {
   }
 }
 
+TEST(SaveRefusal, APictureLargerThanAJpegFileCanBeSaysWhyAndWritesNothing) {
+  const struct {
+    int32_t w, h;
+    int method;
+  } cases[] = {{65501, 2, 0}, {2, 65501, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
+    const std::string dir = TempDir();
+    CurrentDir cwd(dir);
+    User user;
+    user.PutOnClipboard(SolidBitmap(c.w, c.h, TTriple{10, 20, 30}));
+    user.CtrlKey('v');
+    user.PickItem("RadioGroup1", c.method);
+    user.AnswerSave(dir + "/x.jpg");
+    user.Click("SpeedButton2");
+    ASSERT_EQ(user.Messages().size(), 1u);
+    EXPECT_EQ(user.Messages()[0].text,
+              "この画像（" + std::to_string(c.w) + " × " + std::to_string(c.h) +
+                  " ピクセル）は JPEG で保存できません。JPEG で保存できる大きさは縦横とも 65500 "
+                  "ピクセルまでです。「サイズ変更」で小さくしてから保存してください。");
+    EXPECT_EQ(user.desktop().save_answers.size(), 1u) << "the dialog ran";
+    EXPECT_TRUE(FileNames(dir).empty());
+    EXPECT_TRUE(user.HoldsGraphic("Image1"));
+    EXPECT_FALSE(user.form().Timer1->Enabled());
+  }
+}
+
 TEST(SaveSignals, AFileSizeLimitFailsTheSaveInsteadOfEndingTheProgram) {
   signal(SIGXFSZ, SIG_DFL);  // as a shell starts the program
   User user;
@@ -413,25 +484,30 @@ TEST_F(Save, AWriteKilledHalfwayLeavesNoFileBehind) {
   EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
 }
 
+// The scenes of these two run with a window of their own, made where they run.
 TEST_F(Save, TargetThatMayNotBeWrittenStaysAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "the administrator may write any file";
-  Open(Path("a.jpg"), PatternBitmap(64, 48));
-  const auto original = ReadBytes(Path("a.jpg"));
-  fs::permissions(Path("a.jpg"), fs::perms::owner_read | fs::perms::group_read);
-  SaveBy(1);
-  ExpectCreateError(Path("a.jpg"), EACCES);
-  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+  AsUnprivilegedUser(dir, [this] {
+    SaveScene s(dir);
+    s.Open(s.Path("a.jpg"), PatternBitmap(64, 48));
+    const auto original = ReadBytes(s.Path("a.jpg"));
+    fs::permissions(s.Path("a.jpg"), fs::perms::owner_read | fs::perms::group_read);
+    s.SaveBy(1);
+    s.ExpectCreateError(s.Path("a.jpg"), EACCES);
+    EXPECT_EQ(ReadBytes(s.Path("a.jpg")), original);
+  });
 }
 
 TEST_F(Save, FolderThatMayNotBeWrittenKeepsTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "the administrator may write in any folder";
-  Open(Path("a.jpg"), PatternBitmap(64, 48));
-  const auto original = ReadBytes(Path("a.jpg"));
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
-  SaveBy(1);
-  fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
-  ExpectCreateError(Path("a.jpg"), EACCES);
-  EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
+  AsUnprivilegedUser(dir, [this] {
+    SaveScene s(dir);
+    s.Open(s.Path("a.jpg"), PatternBitmap(64, 48));
+    const auto original = ReadBytes(s.Path("a.jpg"));
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::remove);
+    s.SaveBy(1);
+    fs::permissions(dir, fs::perms::owner_write, fs::perm_options::add);
+    s.ExpectCreateError(s.Path("a.jpg"), EACCES);
+    EXPECT_EQ(ReadBytes(s.Path("a.jpg")), original);
+  });
 }
 
 TEST_F(Save, MissingFolderAFolderOfThatNameOrANameTooLongFails) {

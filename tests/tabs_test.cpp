@@ -162,5 +162,23 @@ TEST(CloseQuestion, WithNothingShownClosesAtOnce) {
   EXPECT_TRUE(user.Messages().empty());
 }
 
+// On a desktop that cannot keep a window on top (Wayland) the tab does not
+// pretend: the caption stays, and the user is told once where it can be done.
+TEST(Tabs, AlwaysOnTopWhereTheDesktopCannotSaysSoOnce) {
+  User user;
+  user.desktop().keeps_on_top = false;
+  for (int press = 0; press < 2; ++press) {
+    user.PickTab("TabSheet5");
+    EXPECT_EQ(user.ActivePage(), "TabSheet1");
+    EXPECT_EQ(user.Caption("TabSheet5"), "常に手前に表示");
+  }
+  EXPECT_FALSE(user.Topmost());
+  EXPECT_EQ(user.desktop().topmost_calls, 0);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.Messages()[0].text,
+            "この環境ではウインドウを常に手前に表示できません。"
+            "ウインドウマネージャーのメニューから設定してください。");
+}
+
 }  // namespace
 }  // namespace lumikado::testing

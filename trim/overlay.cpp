@@ -1,11 +1,13 @@
 // The crop overlay laid over the view, and the frame drawn on it.
 #include "trim/overlay.h"
 
+#include "app/layout.h"
+
 namespace lumikado {
 
 namespace {
 
-constexpr int32_t kTabBand = 90;
+using layout::kTabBand;
 
 // Paints every pixel of the rectangle's outline once, end points included.
 // A rectangle shrunk to one point still paints it, although each segment of

@@ -1,11 +1,12 @@
 // Picture slots: fitting the view below the tab strip, and the two-pass clear.
 #include "app/form1.h"
+#include "app/layout.h"
 #include "view/placement.h"
 
 namespace lumikado {
 
 namespace {
-constexpr int32_t kTabBand = 90;  // the tab strip covers the top 90 pixels
+using layout::kTabBand;
 }  // namespace
 
 void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {

@@ -1,5 +1,6 @@
 // View modes (fitted or actual size) and panning the view with the mouse.
 #include "app/form1.h"
+#include "app/layout.h"
 #include "view/placement.h"
 
 namespace lumikado {
@@ -8,7 +9,7 @@ namespace {
 // The mode button's caption is the mode: it offers the other one.
 const char* const kOfferActualSize = "実寸表示";
 const char* const kOfferFit = "ウインドウ枠に合わせる";
-constexpr int32_t kTabBand = 90;
+using layout::kTabBand;
 
 // The client area below the tab strip.
 TRect PictureArea(const TForm1& f) { return TRect{0, kTabBand, f.ClientWidth(), f.ClientHeight()}; }

@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  lumikado::shell::UseUtf8Locale();
   QApplication app(argc, argv);
   lumikado::shell::PrepareApplication(app);
   ::testing::InitGoogleTest(&argc, argv);

@@ -54,7 +54,11 @@ TEST(ShellPictures, ADroppedNameKeepsEveryByte) {
   std::filesystem::create_directory(folder);
   const std::string path = folder + "/caf\xe9 \xff " + std::string(100, 'n') + ".jpg";
   lumikado::testing::WriteJpeg(path, lumikado::testing::PatternBitmap(40, 30));
-  s.Drop({path});
+  {
+    ModalAnswerer ok;
+    s.Drop({path});
+    EXPECT_TRUE(ok.boxes.empty()) << ok.boxes[0].text.toStdString();
+  }
   EXPECT_EQ(s.form.filname, path);
   ASSERT_TRUE(s.form.PictureShown());
   EXPECT_EQ(s.form.Image1->Picture().Graphic()->Width(), 40);

@@ -2,10 +2,16 @@
 # Starts the real program on a virtual X server, finds its window by its
 # title, opens a JPEG through the open dialog as a user would, takes a
 # screenshot of each working tab, and closes it with Alt+F4, answering the
-# question with Enter (yes).
+# question with Enter (yes). Then starts it again on a JPEG named on the
+# command line, as a file manager's "Open with" does.
 #
 #   smoke.sh <program> <folder for the screenshots>
+#
+# The result does not depend on the caller's locale: the tools match the
+# Japanese titles in UTF-8, and the program starts with no locale at all, as
+# in a bare container.
 set -euo pipefail
+export LC_ALL=C.UTF-8
 
 if [ "${1:-}" != --inside ]; then
   for tool in xvfb-run xdotool import convert; do
@@ -47,8 +53,30 @@ pixel() {
 
 convert -size 640x480 gradient:'#ff4000'-'#0040ff' "$out/photo.jpg"
 
-"$program" >"$out/program.log" 2>&1 &
-pid=$!
+# Starts the program, with no locale, on the given arguments.
+start() {
+  env -u LC_ALL -u LANG -u LANGUAGE -u LC_CTYPE -u LC_MESSAGES "$program" "$@" \
+    >>"$out/program.log" 2>&1 &
+  pid=$!
+}
+# Closes the window with Alt+F4, answers the question with Enter (yes), and
+# waits for the program to end.
+close() {
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+F4
+  question=$(window '^ルミカド$') || fail "no close question"
+  xdotool windowfocus --sync "$question"
+  xdotool key Return
+  for _ in $(seq 100); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 $pid 2>/dev/null && fail "the program did not end"
+  wait $pid || fail "the program ended with status $?"
+}
+
+: >"$out/program.log"
+start
 trap 'kill $pid 2>/dev/null || true' EXIT
 
 main=$(window '^ルミカド Ver\.1\.12$') || fail "no window titled ルミカド Ver.1.12"
@@ -82,16 +110,19 @@ for tab in edit trimming resize adjust; do
   shot "$n-$tab"
 done
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+F4
-question=$(window '^ルミカド$') || fail "no close question"
-xdotool windowfocus --sync "$question"
-xdotool key Return
-for _ in $(seq 100); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 $pid 2>/dev/null && fail "the program did not end"
-wait $pid || fail "the program ended with status $?"
+close
+
+# "Open with": a file named on the command line, with a Japanese name, opens
+# at start.
+cp "$out/photo.jpg" "$out/写真.jpg"
+start "$out/写真.jpg"
+main=$(window '^ルミカド Ver\.1\.12$') || fail "no window for a file given on the command line"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+sleep 0.5
+shot argument
+top=$(pixel argument $((X + 200)) $((Y + 100)))
+bottom=$(pixel argument $((X + 200)) $((Y + 450)))
+[ "$top" != "$bottom" ] || fail "the file given on the command line is not shown ($top)"
+close
 trap - EXIT
 echo "smoke: screenshots in $out"

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <utility>
 
 #include "shell/widgets.h"
 #include "tests/support/user.h"
@@ -53,7 +54,7 @@ void Shell::ClickTab(const char* page) {
 
 ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton answer,
                              std::function<void(QWidget*)> other) {
-  QObject::connect(&timer_, &QTimer::timeout, [this, answer, other] {
+  QObject::connect(&timer_, &QTimer::timeout, [this, answer, other = std::move(other)] {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || modal->property("answered").toBool()) return;
     modal->setProperty("answered", true);
@@ -73,7 +74,7 @@ ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton answer,
 }
 
 std::string PatternJpeg(int w, int h, const std::string& name) {
-  const std::string path = lumikado::testing::TempDir() + "/" + name;
+  std::string path = lumikado::testing::TempDir() + "/" + name;
   lumikado::testing::WriteJpeg(path, lumikado::testing::PatternBitmap(w, h));
   return path;
 }

@@ -109,6 +109,13 @@ void User::OpenPhoto(int32_t w, int32_t h) {
   Click("SpeedButton1");
 }
 
+void User::PasteAndAdjust(const TBitmap& picture) {
+  PutOnClipboard(picture);
+  PickTab("TabSheet7");
+  Click("SpeedButton11");
+  PickTab("TabSheet4");
+}
+
 TControl& User::Control(const std::string& name) {
   TControl* c = form_->FindComponent(name);
   if (!c) throw std::invalid_argument("no component named " + name);
@@ -317,6 +324,13 @@ std::optional<ShownMessage> User::LastMessage() const {
 
 TBitmap SolidBitmap(int32_t w, int32_t h, TTriple colour) {
   return MakeBitmap(w, h, [colour](int32_t, int32_t) { return colour; });
+}
+
+TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values) {
+  return MakeBitmap(w, h, [&](int32_t x, int32_t y) {
+    const uint8_t v = values[static_cast<size_t>(y) * w + x];
+    return TTriple{v, v, v};
+  });
 }
 
 TBitmap PatternBitmap(int32_t w, int32_t h) {

@@ -61,6 +61,7 @@ class HeadlessDesktop : public TDesktopServices {
 
   bool topmost = false;
   int topmost_calls = 0;
+  bool keeps_on_top = true;  // false: a desktop that cannot keep windows on top (Wayland)
   bool accepts_drops = false;
   int repaints = 0;
   int busy_depth = 0;
@@ -78,6 +79,7 @@ class HeadlessDesktop : public TDesktopServices {
   TBitmap ClipboardGetBitmap() override;
   void ClipboardSetBitmap(const TBitmap* bitmap) override;
   void SetTopmost(bool on) override;
+  bool CanKeepOnTop() override { return keeps_on_top; }
   void AcceptDrops(bool on) override { accepts_drops = on; }
   void StartTimer(TTimer* timer) override;
   void StopTimer(TTimer* timer) override;
@@ -107,6 +109,8 @@ class User {
   // Opens a w x h PatternBitmap through the open button, from a JPEG file
   // written once per size.
   void OpenPhoto(int32_t w, int32_t h);
+  // Pastes the picture on the edit tab, then picks the adjust tab.
+  void PasteAndAdjust(const TBitmap& picture);
 
   // ---- acting ----
   // Clicks a speed button by name (nothing happens if it is disabled).
@@ -200,6 +204,8 @@ TBitmap MakeBitmap(int32_t w, int32_t h, F f) {
   return b;
 }
 TBitmap SolidBitmap(int32_t w, int32_t h, TTriple colour);
+// A grey bitmap with the given values, rows top to bottom.
+TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values);
 // A smooth colour pattern that compresses well and shows orientation.
 TBitmap PatternBitmap(int32_t w, int32_t h);
 // The pixels' bytes, rows top to bottom, B G R.
