@@ -1,14 +1,17 @@
-// Opening a 24-megapixel JPEG until the picture is in the slots, beside a
-// plain libjpeg decode of the same file with the same settings into a buffer
-// that is already allocated and touched.
+// Opening a JPEG of 24, 45 and 150 megapixels until the picture is in the
+// slots, beside a plain libjpeg decode of the same file with the same
+// settings into a buffer that is already allocated and touched. Both read the
+// file into memory that is not cleared first.
 //
 //   build/bench/open_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+//       --benchmark_enable_random_interleaving=true   (one command line)
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/form1.h"
@@ -16,27 +19,42 @@
 
 namespace {
 
-const char* const kPhoto = "/tmp/lumikado-bench-24mp.jpg";
+std::string PhotoPath(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const std::string path =
+      "/tmp/lumikado-bench-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+  lumikado::bench::EnsureTestPhotoFile(path, w, h);
+  return path;
+}
 
-std::vector<unsigned char> ReadAll(const char* path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+struct FileBytes {
+  std::unique_ptr<unsigned char[]> data;
+  size_t size = 0;
+};
+
+FileBytes ReadAll(const std::string& path) {
+  FileBytes bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::fseek(f, 0, SEEK_END);
+  bytes.size = static_cast<size_t>(std::ftell(f));
+  std::fseek(f, 0, SEEK_SET);
+  bytes.data.reset(new unsigned char[bytes.size]);  // not cleared
+  bytes.size = std::fread(bytes.data.get(), 1, bytes.size, f);
+  std::fclose(f);
   return bytes;
 }
 
 void BM_PlainLibjpegDecode(benchmark::State& state) {
-  lumikado::bench::EnsureTestPhotoFile(kPhoto, 6000, 4000);
-  std::vector<unsigned char> buffer(size_t{6000} * 4000 * 3, 1);
+  const std::string path = PhotoPath(state);
+  std::vector<unsigned char> buffer(size_t{3} * state.range(0) * state.range(1), 1);
   for (auto _ : state) {
     // Reading the file is part of opening, so it is part of this side too.
-    std::vector<unsigned char> file = ReadAll(kPhoto);
+    const FileBytes file = ReadAll(path);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data(), file.size());
+    jpeg_mem_src(&cinfo, file.data.get(), file.size);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;
@@ -52,29 +70,40 @@ void BM_PlainLibjpegDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer.data());
   }
 }
-BENCHMARK(BM_PlainLibjpegDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainLibjpegDecode)
+    ->Args({6000, 4000})
+    ->Args({8192, 5464})
+    ->Args({15000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenIntoSlots(benchmark::State& state) {
   using namespace lumikado;
-  bench::EnsureTestPhotoFile(kPhoto, 6000, 4000);
+  const std::string path = PhotoPath(state);
   bench::InstallHeadlessDesktop();
   TForm1 form;
   form.Show();
   for (auto _ : state) {
-    TDropFiles drop{{kPhoto}, false};
+    TDropFiles drop{{path}, false};
     TWMDropFiles msg{&drop, 0};
     form.WMDropFiles(msg);
     state.PauseTiming();
     if (!form.PictureShown()) state.SkipWithError("the picture did not open");
     form.ClearPictures();
     form.Timer1Timer(nullptr);
-    // With an argument of 1 the freed picture's memory is not at hand for the
-    // next one, as at the first open after start: its pages are faulted anew.
-    if (state.range(0)) TBitmap other(1024, 1024);
+    // With a third argument of 1 the freed picture's memory is not at hand
+    // for the next one, as at the first open after start: its pages are
+    // faulted anew.
+    if (state.range(2)) TBitmap other(1024, 1024);
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OpenIntoSlots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenIntoSlots)
+    ->ArgsProduct({{6000}, {4000}, {0, 1}})
+    ->ArgsProduct({{8192}, {5464}, {0, 1}})
+    ->ArgsProduct({{15000}, {10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// Saving a 24-megapixel photo: our whole save beside libjpeg's own encode
-// with the same settings, in one run. Ratios are read from the medians:
+// Saving a photo of 24, 45 and 150 megapixels: our whole save beside
+// libjpeg's own encode with the same settings, in one run. Ratios are read from the medians:
 //   build/bench/save_bench --benchmark_repetitions=7
 //       --benchmark_enable_random_interleaving=true   (one command line)
 #include <benchmark/benchmark.h>
@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/test_photo.h"
@@ -18,8 +20,14 @@ namespace {
 
 using lumikado::TBitmap;
 
-const TBitmap& Photo() {
-  static const TBitmap photo = lumikado::bench::MakeTestPhoto(6000, 4000);
+// Each size is made once and kept (the three take 650 MB).
+const TBitmap& Photo(const benchmark::State& state) {
+  static std::map<std::pair<int64_t, int64_t>, TBitmap> photos;
+  TBitmap& photo = photos[{state.range(0), state.range(1)}];
+  if (photo.Empty()) {
+    photo = lumikado::bench::MakeTestPhoto(static_cast<int32_t>(state.range(0)),
+                                           static_cast<int32_t>(state.range(1)));
+  }
   return photo;
 }
 
@@ -60,7 +68,7 @@ void LibjpegEncodeToFile(const TBitmap& photo, const std::string& path) {
 }
 
 void BM_LibjpegEncodeAndWrite(benchmark::State& state) {
-  const TBitmap& photo = Photo();
+  const TBitmap& photo = Photo(state);
   for (auto _ : state) LibjpegEncodeToFile(photo, OutPath("libjpeg.jpg"));
 }
 
@@ -68,16 +76,16 @@ void BM_LibjpegEncodeAndWrite(benchmark::State& state) {
 // rename over the target.
 void BM_SaveToFile(benchmark::State& state) {
   lumikado::TJPEGImage jpeg;
-  jpeg.Assign(Photo());
+  jpeg.Assign(Photo(state));
   for (auto _ : state) jpeg.SaveToFile(OutPath("ours.jpg"));
 }
 
 // The same encode with a plain write and no fsync: what fsync costs.
 void BM_SaveWithoutFsync(benchmark::State& state) {
   lumikado::TJPEGImage jpeg;
-  jpeg.Assign(Photo());
+  jpeg.Assign(Photo(state));
   for (auto _ : state) {
-    const std::vector<uint8_t> bytes = jpeg.SaveToMemory();
+    const lumikado::TJpegBytes bytes = jpeg.SaveToMemory();
     std::ofstream out(OutPath("ours-nofsync.jpg"), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
@@ -86,14 +94,18 @@ void BM_SaveWithoutFsync(benchmark::State& state) {
 
 void BM_EncodeOnly(benchmark::State& state) {
   lumikado::TJPEGImage jpeg;
-  jpeg.Assign(Photo());
+  jpeg.Assign(Photo(state));
   for (auto _ : state) benchmark::DoNotOptimize(jpeg.SaveToMemory());
 }
 
-BENCHMARK(BM_LibjpegEncodeAndWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveWithoutFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Args({6000, 4000})->Args({8192, 5464})->Args({15000, 10000});
+}
+
+BENCHMARK(BM_LibjpegEncodeAndWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFile)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveWithoutFsync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeOnly)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Saves a picture given as a binary PPM the way the save button does, and
 // exits: the side of the comparison with cjpeg in bench/save_vs_cjpeg.sh.
-//   save_tool --make-ppm photo.ppm         writes the 24-megapixel test photo
+//   save_tool --make-ppm photo.ppm [WxH]   writes the test photo (6000x4000)
 //   save_tool photo.ppm out.jpg            encode, then write through a
 //                                          temporary file, fsync and rename
 //   save_tool --no-fsync photo.ppm out.jpg encode the same, then a plain write
@@ -63,15 +63,17 @@ bool ReadPpm(const std::string& path, TBitmap& picture) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 2 && args[0] == "--make-ppm") {
-    return WritePpm(args[1], lumikado::bench::MakeTestPhoto(6000, 4000)) ? 0 : 1;
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "--make-ppm") {
+    int w = 6000, h = 4000;
+    if (args.size() == 3 && std::sscanf(args[2].c_str(), "%dx%d", &w, &h) != 2) return 2;
+    return WritePpm(args[1], lumikado::bench::MakeTestPhoto(w, h)) ? 0 : 1;
   }
   const bool no_fsync = !args.empty() && args[0] == "--no-fsync";
   const bool read_only = !args.empty() && args[0] == "--read-only";
   if (no_fsync || read_only) args.erase(args.begin());
   if (args.size() != (read_only ? 1u : 2u)) {
     std::fprintf(stderr,
-                 "usage: save_tool --make-ppm photo.ppm\n"
+                 "usage: save_tool --make-ppm photo.ppm [WxH]\n"
                  "       save_tool [--no-fsync] photo.ppm out.jpg\n"
                  "       save_tool --read-only photo.ppm\n");
     return 2;
@@ -87,7 +89,7 @@ int main(int argc, char** argv) {
     lumikado::TJPEGImage jpeg;
     jpeg.Assign(picture);
     if (no_fsync) {
-      const std::vector<uint8_t> bytes = jpeg.SaveToMemory();
+      const lumikado::TJpegBytes bytes = jpeg.SaveToMemory();
       std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));

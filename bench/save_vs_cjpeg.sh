@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Our whole save of a 24-megapixel photo (encode and write the file) beside
-# cjpeg encoding the same pixels with the same settings, in one run:
+# Our whole save of a photo (encode and write the file) beside cjpeg encoding
+# the same pixels with the same settings, in one run, at 24, 45 and 150
+# megapixels (SIZES picks others, as WxH words):
 #   bash bench/save_vs_cjpeg.sh [build-dir]
+# The save button makes the file durable (fsync) before it replaces the old
+# one; cjpeg does not. So each side is timed both ways: cjpeg followed by an
+# fsync of its file (taken by this script, inside the timing) against our
+# save, and plain cjpeg against our save without fsync.
 # Both sides start from the same PPM. Our tool's time for reading it into a
 # bitmap (--read-only) is taken off its total, since the program saves a
 # picture it already holds; cjpeg's time keeps its own reading, which is
@@ -13,7 +18,7 @@
 set -euo pipefail
 
 build=${1:-build}
-rounds=${ROUNDS:-25}
+rounds=${ROUNDS:-11}
 
 need=()
 command -v cjpeg >/dev/null || need+=(libjpeg-turbo-progs)
@@ -29,20 +34,26 @@ cmake --build "$build" --target save_tool >/dev/null
 
 work=$(mktemp -d "${OUT_DIR:-${TMPDIR:-/tmp}}/save-vs-cjpeg.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-"$tool" --make-ppm "$work/photo.ppm"
+
+for size in ${SIZES:-6000x4000 8192x5464 15000x10000}; do
+echo "== $size"
+"$tool" --make-ppm "$work/photo.ppm" "$size"
 
 python3 - "$tool" "$work" "$rounds" <<'PY'
 import os, statistics, subprocess, sys, time
 
 tool, work, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 ppm = f"{work}/photo.ppm"
+cjpeg = ["cjpeg", "-dct", "float", "-quality", "90", "-baseline"]
 commands = {
-    "cjpeg": ["cjpeg", "-dct", "float", "-quality", "90", "-baseline",
-              "-outfile", f"{work}/cjpeg.jpg", ppm],
+    "cjpeg": cjpeg + ["-outfile", f"{work}/cjpeg.jpg", ppm],
+    "cjpeg+fsync": cjpeg + ["-outfile", f"{work}/cjpeg-fsync.jpg", ppm],
     "read-only": [tool, "--read-only", ppm],
     "save": [tool, ppm, f"{work}/ours.jpg"],
     "save-without-fsync": [tool, "--no-fsync", ppm, f"{work}/ours-nofsync.jpg"],
 }
+# Files that the command writes and that must reach the disk before it counts as done.
+synced = {"cjpeg+fsync": f"{work}/cjpeg-fsync.jpg"}
 wall = {name: [] for name in commands}
 cpu = {name: [] for name in commands}
 
@@ -52,6 +63,10 @@ def run(name):
     _, status, usage = os.wait4(p.pid, 0)
     if status != 0:
         sys.exit(f"{name} failed")
+    if name in synced:
+        fd = os.open(synced[name], os.O_RDONLY)
+        os.fsync(fd)
+        os.close(fd)
     wall[name].append((time.perf_counter() - start) * 1000)
     cpu[name].append((usage.ru_utime + usage.ru_stime) * 1000)
 
@@ -72,8 +87,9 @@ med = {n: (statistics.median(wall[n]), statistics.median(cpu[n])) for n in names
 for n in names:
     print(f"  {n:>20}: wall {med[n][0]:7.1f} ms   cpu {med[n][1]:7.1f} ms")
 base_wall, base_cpu = med["read-only"]
-for n in ("save", "save-without-fsync"):
+for n, peer in (("save", "cjpeg+fsync"), ("save-without-fsync", "cjpeg")):
     w, c = med[n][0] - base_wall, med[n][1] - base_cpu
-    print(f"  {n:>20} less reading: wall {w:7.1f} ms = {w / med['cjpeg'][0]:.3f} x cjpeg, "
-          f"cpu {c:7.1f} ms = {c / med['cjpeg'][1]:.3f} x cjpeg")
+    print(f"  {n:>20} less reading: wall {w:7.1f} ms = {w / med[peer][0]:.3f} x {peer}, "
+          f"cpu {c:7.1f} ms = {c / med[peer][1]:.3f} x {peer}")
 PY
+done

@@ -1,6 +1,8 @@
-// The window offscreen: from building it to its first paint, and repainting
-// the view after the picture changed (a 24-megapixel photo scaled down into
-// the fitted view).
+// The window offscreen: from building it to its first paint, repainting the
+// view after the picture changed (a 24-megapixel photo scaled down into the
+// fitted view), and a slider step from the event until the view has painted
+// it at 24, 45 and 150 megapixels. The view's rescale on its own, as the
+// quick draft and exactly, on one thread and on all (second argument).
 //
 //   <build>/bench/shell_window_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
@@ -11,8 +13,10 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "platform/strips.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
+#include "shell/picture.h"
 #include "shell/widgets.h"
 
 namespace {
@@ -106,6 +110,59 @@ void BM_RepaintUnchanged(benchmark::State& state) {
   state.counters["copies"] = win.view->CopiesMade();
 }
 BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One slider step as the user makes it: the model redraws the view from the
+// working copy and refreshes it, which paints it at once. The view shows the
+// draft; the exact copy follows when the slider rests (not timed here).
+void BM_SliderStepToScreen(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const TBitmap photo = Photo(w, h, 0);
+  Window win;
+  win.form.Dispatch([&] {
+    win.form.Image1->Picture().Assign(&photo);
+    win.form.Image3->Picture().Assign(&photo);
+    win.form.FitToWindow(w, h, true);
+  });
+  win.view->repaint();
+  int position = 0;
+  for (auto _ : state) {
+    position = position == 5 ? -5 : 5;
+    win.form.Dispatch([&] { win.form.TrackBar1->SetPosition(position); });
+  }
+  state.counters["draft"] = win.view->ShowsDraft();
+  state.counters["view_w"] = win.form.Image1->Width();
+}
+BENCHMARK(BM_SliderStepToScreen)
+    ->Args({6000, 4000})
+    ->Args({8192, 5464})
+    ->Args({15000, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The fitted view's rescale alone at 45 megapixels into 560 x 373 (a
+// 577 x 463 window) and into 1600 x 1067 (a large window, or 2x screen).
+void Rescale(benchmark::State& state, bool draft) {
+  static const TBitmap photo = Photo(8192, 5464, 0);
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(int64_t{w} * 5464 / 8192);
+  lumikado::ThreadLimit threads(state.range(1) ? static_cast<int>(state.range(1))
+                                               : lumikado::MaxThreads());
+  for (auto _ : state) {
+    QImage out = draft ? lumikado::shell::DraftForDisplay(photo, w, h)
+                       : lumikado::shell::ScaleForDisplay(photo, w, h);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+void BM_RescaleExact(benchmark::State& state) { Rescale(state, false); }
+void BM_RescaleDraft(benchmark::State& state) { Rescale(state, true); }
+BENCHMARK(BM_RescaleExact)
+    ->ArgsProduct({{560, 1600}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RescaleDraft)
+    ->ArgsProduct({{560, 1600}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lumikado::TJPEGImage jpeg;
   try {
-    jpeg.LoadFromMemory(std::vector<uint8_t>(data, data + size));
+    jpeg.LoadFromMemory(lumikado::TJpegBytes(data, data + size));
   } catch (const lumikado::Exception&) {
     return 0;
   }

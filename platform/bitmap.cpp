@@ -18,12 +18,15 @@ namespace lumikado {
 namespace {
 // Below this a store comes from malloc; above it from mmap with huge pages.
 constexpr size_t kMappedThreshold = size_t{1} << 21;
+constexpr uintptr_t kPageBytes = 4096;
 
 // The mapping of the last large store freed is kept for the next store of the
 // same size, as malloc keeps freed memory: the pages of a fresh mapping cost
 // a fault each on first touch, which is most of the time of an operation
-// that makes a new picture of the same size again (a filter, a resample).
-constexpr size_t kMostRecycledBytes = size_t{1} << 28;
+// that makes a new picture of the same size again (a filter, a resample, the
+// next photo from the same camera). The kernel may take the kept pages back
+// whenever it needs memory (MADV_FREE); the next store then faults them anew.
+constexpr size_t kMostRecycledBytes = static_cast<size_t>(kMaxPixels) * 3 + 4096;
 std::mutex recycled_mutex;
 void* recycled_data = nullptr;
 size_t recycled_bytes = 0;
@@ -39,6 +42,7 @@ void Recycle(void* data, size_t bytes) {
     munmap(data, bytes);
     return;
   }
+  madvise(data, bytes, MADV_FREE);
   std::lock_guard<std::mutex> lock(recycled_mutex);
   if (recycled_data) munmap(recycled_data, recycled_bytes);
   recycled_data = data;
@@ -58,7 +62,7 @@ void CheckPictureSize(int64_t width, int64_t height) {
   }
 }
 
-std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) {
+std::shared_ptr<TPixelStore> TPixelStore::Allocate(int32_t width, int32_t height, bool lazy) {
   CheckPictureSize(width, height);
   size_t bytes = static_cast<size_t>(width) * 3 * static_cast<size_t>(height);
   if (bytes == 0)
@@ -66,11 +70,13 @@ std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) 
   uint8_t* data = nullptr;
   bool mapped = false;
   if (bytes >= kMappedThreshold) {
-    void* p = TakeRecycled(bytes);
+    // A filled store is written in scattered rows: whole huge pages would
+    // fault in far more than is written, and a recycled mapping is resident.
+    void* p = lazy ? nullptr : TakeRecycled(bytes);
     if (!p) {
       p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) throw std::bad_alloc();
-      madvise(p, bytes, MADV_HUGEPAGE);
+      madvise(p, bytes, lazy ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
     }
     data = static_cast<uint8_t*>(p);
     mapped = true;
@@ -78,24 +84,118 @@ std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) 
     data = static_cast<uint8_t*>(std::malloc(bytes));
     if (!data) throw std::bad_alloc();
   }
-  return std::shared_ptr<TPixelStore>(new TPixelStore(width, height, data, mapped));
+  auto store = std::shared_ptr<TPixelStore>(new TPixelStore(width, height, data, mapped));
+  store->recyclable_ = !lazy;
+  return store;
+}
+
+std::shared_ptr<TPixelStore> TPixelStore::Create(int32_t width, int32_t height) {
+  return Allocate(width, height, false);
+}
+
+std::shared_ptr<TPixelStore> TPixelStore::CreateFilled(int32_t width, int32_t height,
+                                                       TTriple fill) {
+  auto store = Allocate(width, height, true);
+  store->fill_ = fill;
+  if (store->Bytes() == 0) return store;
+  store->fill_row_.resize(store->Stride());
+  for (size_t i = 0; i < store->fill_row_.size(); i += 3) {
+    store->fill_row_[i] = fill.B;
+    store->fill_row_[i + 1] = fill.G;
+    store->fill_row_[i + 2] = fill.R;
+  }
+  store->written_.assign(static_cast<size_t>(height), 0);
+  return store;
 }
 
 TPixelStore::~TPixelStore() {
   if (!data_) return;
-  if (mapped_) {
+  if (mapped_ && recyclable_) {
     Recycle(data_, capacity_);
+  } else if (mapped_) {
+    munmap(data_, capacity_);
   } else {
     std::free(data_);
   }
 }
 
+const uint8_t* TPixelStore::LazyRow(int32_t y) const {
+  const size_t have = written_[static_cast<size_t>(y)];
+  if (have == 0) return fill_row_.data();
+  if (have < Stride()) WriteRowStart(y, Stride());
+  return data_ + Stride() * static_cast<size_t>(y);
+}
+
+void TPixelStore::WriteRowStart(int32_t y, size_t bytes) const {
+  const size_t stride = Stride();
+  size_t& have = written_[static_cast<size_t>(y)];
+  if (have >= bytes) return;
+  uint8_t* row = data_ + stride * static_cast<size_t>(y);
+  // The page that the last byte falls in is touched anyway: fill it to its end.
+  const uintptr_t end_address = reinterpret_cast<uintptr_t>(row) + bytes;
+  const uintptr_t page_end = (end_address + kPageBytes - 1) & ~uintptr_t{kPageBytes - 1};
+  const size_t end =
+      std::min(stride, static_cast<size_t>(page_end - reinterpret_cast<uintptr_t>(row)));
+  std::memcpy(row + have, fill_row_.data() + have, end - have);
+  have = end;
+  if (end == stride && ++whole_rows_ == height_) {
+    written_.clear();  // every row is whole: an ordinary store from now on
+    written_.shrink_to_fit();
+  }
+}
+
+void TPixelStore::WriteAllRows() const {
+  for (int32_t y = 0; Lazy() && y < height_; ++y) WriteRowStart(y, Stride());
+}
+
+void TPixelStore::RefillRows(int32_t first, int32_t last) {
+  if (!Lazy()) return;
+  first = std::max(first, 0);
+  last = std::min(last, height_);
+  if (first >= last) return;
+  for (int32_t y = first; y < last; ++y) {
+    size_t& have = written_[static_cast<size_t>(y)];
+    if (have == Stride()) --whole_rows_;
+    have = 0;
+  }
+  // Pages that lie wholly inside these rows go back to the system.
+  if (mapped_) {
+    const uintptr_t from = reinterpret_cast<uintptr_t>(data_ + Stride() * first);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(data_ + Stride() * last);
+    const uintptr_t a = (from + kPageBytes - 1) & ~uintptr_t{kPageBytes - 1};
+    const uintptr_t b = to & ~uintptr_t{kPageBytes - 1};
+    if (a < b) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+  }
+}
+
+size_t TPixelStore::WrittenBytes() const {
+  if (!Lazy()) return Bytes();
+  size_t sum = 0;
+  for (size_t n : written_) sum += n;
+  return sum;
+}
+
 void TPixelStore::ShrinkInPlace(int32_t w, int32_t h) {
   const size_t old_stride = Stride();
   const size_t stride = static_cast<size_t>(w) * 3;
-  for (int32_t y = 1; y < h; ++y) std::memmove(data_ + stride * y, data_ + old_stride * y, stride);
+  if (Lazy()) {
+    // Only written bytes move; unwritten ones read as the fill colour anyway.
+    whole_rows_ = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      size_t& have = written_[static_cast<size_t>(y)];
+      have = std::min(have, stride);
+      if (y > 0 && have) std::memmove(data_ + stride * y, data_ + old_stride * y, have);
+      if (have == stride) ++whole_rows_;
+    }
+    written_.resize(static_cast<size_t>(h));
+    fill_row_.resize(stride);
+  } else {
+    for (int32_t y = 1; y < h; ++y)
+      std::memmove(data_ + stride * y, data_ + old_stride * y, stride);
+  }
   width_ = w;
   height_ = h;
+  if (Lazy() && whole_rows_ == h) written_.clear();
   // Give the tail back; a shrinking mremap never moves the mapping.
   if (mapped_ && mremap(data_, capacity_, Bytes(), 0) != MAP_FAILED) capacity_ = Bytes();
 }
@@ -128,10 +228,31 @@ void TBitmap::SetSize(int32_t w, int32_t h) {
     Changed();
     return;
   }
+  const TTriple fill = ColorToTriple(canvas_ ? canvas_->Brush.Color : clWhite);
+  const int32_t keepW = std::min(w, Width());
+  const int32_t keepH = std::min(h, Height());
+  if (store_ && store_->Lazy()) {
+    // A filled store stays one: only the written starts of rows are copied.
+    const TPixelStore& old = *store_;
+    auto fresh = TPixelStore::CreateFilled(w, h, fill);
+    const size_t keep = static_cast<size_t>(keepW) * 3;
+    for (int32_t y = 0; y < keepH && keep > 0; ++y) {
+      const size_t have = std::min(old.written_[static_cast<size_t>(y)], keep);
+      const uint8_t* from = old.data_ + old.Stride() * static_cast<size_t>(y);
+      if (old.Fill() == fill) {
+        if (!have) continue;
+        std::memcpy(fresh->WritableRowStart(y, static_cast<int32_t>((have + 2) / 3)), from, have);
+      } else {
+        uint8_t* to = fresh->WritableRow(y);
+        std::memcpy(to, from, have);
+        std::memcpy(to + have, old.fill_row_.data() + have, keep - have);
+      }
+    }
+    store_ = std::move(fresh);
+    Changed();
+    return;
+  }
   auto fresh = TPixelStore::Create(w, h);
-  TTriple fill = ColorToTriple(canvas_ ? canvas_->Brush.Color : clWhite);
-  int32_t keepW = std::min(w, Width());
-  int32_t keepH = std::min(h, Height());
   for (int32_t y = 0; y < h; ++y) {
     TTriple* dst = reinterpret_cast<TTriple*>(fresh->Data() + fresh->Stride() * y);
     int32_t from = 0;
@@ -150,34 +271,57 @@ void TBitmap::AllocateUninitialized(int32_t w, int32_t h) {
   Changed();
 }
 
+void TBitmap::AllocateFilled(int32_t w, int32_t h, TColor colour) {
+  store_ = TPixelStore::CreateFilled(w, h, ColorToTriple(colour));
+  Changed();
+}
+
 void TBitmap::Unshare() {
   if (!store_ || store_.use_count() == 1) return;
-  auto fresh = TPixelStore::Create(store_->Width(), store_->Height());
-  if (store_->Bytes()) std::memcpy(fresh->Data(), store_->Data(), store_->Bytes());
+  const TPixelStore& old = *store_;
+  if (old.Lazy()) {
+    auto fresh = TPixelStore::CreateFilled(old.Width(), old.Height(), old.Fill());
+    for (int32_t y = 0; y < old.Height(); ++y) {
+      const size_t have = old.written_[static_cast<size_t>(y)];
+      if (!have) continue;
+      std::memcpy(fresh->WritableRowStart(y, static_cast<int32_t>((have + 2) / 3)),
+                  old.data_ + old.Stride() * static_cast<size_t>(y), have);
+    }
+    store_ = std::move(fresh);
+    return;
+  }
+  auto fresh = TPixelStore::Create(old.Width(), old.Height());
+  if (old.Bytes()) std::memcpy(fresh->Data(), old.Data(), old.Bytes());
   store_ = std::move(fresh);
 }
 
 PTripleArray TBitmap::ScanLine(int32_t y) {
   Unshare();
-  return reinterpret_cast<PTripleArray>(store_->Data() + store_->Stride() * y);
+  return reinterpret_cast<PTripleArray>(store_->WritableRow(y));
 }
 
 const TTriple* TBitmap::ScanLine(int32_t y) const {
-  return reinterpret_cast<const TTriple*>(store_->Data() + store_->Stride() * y);
+  return reinterpret_cast<const TTriple*>(store_->Row(y));
+}
+
+TTriple* TBitmap::RowStart(int32_t y, int32_t count) {
+  Unshare();
+  return reinterpret_cast<TTriple*>(store_->WritableRowStart(y, count));
 }
 
 std::vector<PTripleArray> TBitmap::Rows() {
   Unshare();
   std::vector<PTripleArray> rows(static_cast<size_t>(Height()));
+  if (rows.empty()) return rows;
+  uint8_t* data = store_->Data();
   for (int32_t y = 0; y < Height(); ++y)
-    rows[y] = reinterpret_cast<PTripleArray>(store_->Data() + store_->Stride() * y);
+    rows[y] = reinterpret_cast<PTripleArray>(data + store_->Stride() * y);
   return rows;
 }
 
 std::vector<const TTriple*> TBitmap::Rows() const {
   std::vector<const TTriple*> rows(static_cast<size_t>(Height()));
-  for (int32_t y = 0; y < Height(); ++y)
-    rows[y] = reinterpret_cast<const TTriple*>(store_->Data() + store_->Stride() * y);
+  for (int32_t y = 0; y < Height(); ++y) rows[y] = reinterpret_cast<const TTriple*>(store_->Row(y));
   return rows;
 }
 
@@ -208,8 +352,21 @@ void TCanvas::FillRect(const TRect& r) {
   int32_t rr = std::min(r.Right, owner_->Width()), b = std::min(r.Bottom, owner_->Height());
   if (l >= rr || t >= b) return;
   TTriple c = ColorToTriple(Brush.Color);
+  if (l == 0 && t == 0 && rr == owner_->Width() && b == owner_->Height()) {
+    // The whole bitmap in one colour: a fresh filled store, written nowhere.
+    owner_->store_ = TPixelStore::CreateFilled(rr, b, c);
+    owner_->Changed();
+    return;
+  }
+  const HBITMAP& store = owner_->store_;
+  if (l == 0 && rr == owner_->Width() && store->Lazy() && store->Fill() == c &&
+      store.use_count() == 1) {
+    store->RefillRows(t, b);
+    owner_->Changed();
+    return;
+  }
   for (int32_t y = t; y < b; ++y) {
-    TTriple* row = owner_->ScanLine(y);
+    TTriple* row = owner_->RowStart(y, rr);
     if (c.B == c.G && c.G == c.R) {
       std::memset(row + l, c.B, static_cast<size_t>(rr - l) * 3);
     } else {
@@ -226,7 +383,7 @@ void TCanvas::PlotPen(int32_t x, int32_t y, TTriple colour) {
     if (py < 0 || py >= owner_->Height()) continue;
     for (int32_t px = x0; px < x0 + w; ++px) {
       if (px < 0 || px >= owner_->Width()) continue;
-      owner_->ScanLine(py)[px] = colour;
+      owner_->RowStart(py, px + 1)[px] = colour;
     }
   }
 }
@@ -295,6 +452,22 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sr
 void TCanvas::CopyFrom(const TRect& dest, const TBitmap& from, const TRect& src) {
   int32_t w = std::min(dest.Width(), src.Width());
   int32_t h = std::min(dest.Height(), src.Height());
+  if ((owner_->store_ && owner_->store_->Lazy()) || (from.store_ && from.store_->Lazy())) {
+    // A filled store (the overlay) has no single block of rows: row by row,
+    // writing only the start of each destination row that the copy reaches.
+    for (int32_t j = 0; j < h; ++j) {
+      int32_t sy = src.Top + j, dy = dest.Top + j;
+      if (sy < 0 || sy >= from.Height() || dy < 0 || dy >= owner_->Height()) continue;
+      int32_t i0 = std::max({0, -src.Left, -dest.Left});
+      int32_t i1 = std::min({w, from.Width() - src.Left, owner_->Width() - dest.Left});
+      if (i0 >= i1) continue;
+      const TTriple* s = from.ScanLine(sy);
+      TTriple* d = owner_->RowStart(dy, dest.Left + i1);
+      std::memmove(d + dest.Left + i0, s + src.Left + i0, static_cast<size_t>(i1 - i0) * 3);
+    }
+    owner_->Changed();
+    return;
+  }
   const int32_t i0 = std::max({0, -src.Left, -dest.Left});
   const int32_t i1 = std::min({w, from.Width() - src.Left, owner_->Width() - dest.Left});
   const int32_t j0 = std::max({0, -src.Top, -dest.Top});

@@ -20,10 +20,16 @@ constexpr int64_t kMaxPixels = 178956970;
 // One block of pixels, rows top to bottom, 3 bytes a pixel, no padding.
 // Large stores ask the kernel for transparent huge pages, which makes the
 // first touch of a fresh 72 MB store about 25 times cheaper.
+//
+// A store made by CreateFilled holds one colour without writing it: a row
+// reads as that colour until something writes it, and only written rows (or
+// the written start of a row) take memory. The crop overlay is such a store,
+// a picture-sized white sheet of which only a view-sized corner is drawn on.
 class TPixelStore {
  public:
   // Throws EInvalidGraphic for negative sizes or more than kMaxPixels pixels.
   static std::shared_ptr<TPixelStore> Create(int32_t width, int32_t height);
+  static std::shared_ptr<TPixelStore> CreateFilled(int32_t width, int32_t height, TTriple fill);
   ~TPixelStore();
   TPixelStore(const TPixelStore&) = delete;
   TPixelStore& operator=(const TPixelStore&) = delete;
@@ -32,20 +38,66 @@ class TPixelStore {
   int32_t Height() const { return height_; }
   size_t Stride() const { return static_cast<size_t>(width_) * 3; }
   size_t Bytes() const { return Stride() * static_cast<size_t>(height_); }
-  uint8_t* Data() { return data_; }
-  const uint8_t* Data() const { return data_; }
+  // All rows as one block; a filled store writes its colour into every row
+  // not yet written first.
+  uint8_t* Data() {
+    if (Lazy()) WriteAllRows();
+    return data_;
+  }
+  const uint8_t* Data() const {
+    if (Lazy()) WriteAllRows();
+    return data_;
+  }
+
+  // Whether some rows still read as the fill colour without being stored.
+  bool Lazy() const { return !written_.empty(); }
+  // Row y for reading.
+  const uint8_t* Row(int32_t y) const {
+    if (!Lazy()) return data_ + Stride() * static_cast<size_t>(y);
+    return LazyRow(y);
+  }
+  // Row y for writing: the whole row holds its pixels from now on.
+  uint8_t* WritableRow(int32_t y) {
+    if (Lazy()) WriteRowStart(y, Stride());
+    return data_ + Stride() * static_cast<size_t>(y);
+  }
+  // Row y for writing pixels 0 to count - 1 only; the rest of the row may
+  // stay unwritten.
+  uint8_t* WritableRowStart(int32_t y, int32_t count) {
+    if (Lazy()) WriteRowStart(y, static_cast<size_t>(count) * 3);
+    return data_ + Stride() * static_cast<size_t>(y);
+  }
+  // The colour of a filled store's unwritten pixels.
+  TTriple Fill() const { return fill_; }
+  // Marks rows first to last - 1 as holding only the fill colour again.
+  void RefillRows(int32_t first, int32_t last);
+  // How many bytes of the store hold written pixels.
+  size_t WrittenBytes() const;
 
  private:
   TPixelStore(int32_t w, int32_t h, uint8_t* data, bool mapped)
       : width_(w), height_(h), data_(data), mapped_(mapped), capacity_(Bytes()) {}
+  static std::shared_ptr<TPixelStore> Allocate(int32_t w, int32_t h, bool lazy);
   // Keeps the top-left w x h pixels in the same memory, rows packed anew.
   void ShrinkInPlace(int32_t w, int32_t h);
+  const uint8_t* LazyRow(int32_t y) const;
+  // Makes the first `bytes` bytes of row y hold pixels, rounded up to the
+  // end of the memory page they reach.
+  void WriteRowStart(int32_t y, size_t bytes) const;
+  void WriteAllRows() const;
   friend class TBitmap;
   int32_t width_;
   int32_t height_;
   uint8_t* data_;
   bool mapped_;
-  size_t capacity_;  // length of the memory block, which shrinking may keep
+  bool recyclable_ = true;  // a filled store's mapping has no huge pages
+  size_t capacity_;         // length of the memory block, which shrinking may keep
+  // Filled stores only: for each row how many of its bytes hold pixels; the
+  // rest reads as fill_. Empty once every row is whole.
+  mutable std::vector<size_t> written_;
+  mutable int32_t whole_rows_ = 0;
+  std::vector<uint8_t> fill_row_;  // one row of the fill colour
+  TTriple fill_{255, 255, 255};
 };
 
 // The platform's handle of a pixel store. Detaching and attaching hand it
@@ -119,6 +171,9 @@ class TBitmap {
   void SetSize(int32_t w, int32_t h);
   // A fresh store of the given size whose pixels the caller will all write.
   void AllocateUninitialized(int32_t w, int32_t h);
+  // A fresh store of the given size that reads as one colour and takes
+  // memory only where it is written.
+  void AllocateFilled(int32_t w, int32_t h, TColor colour);
 
   // Writable row: detaches a shared store first.
   PTripleArray ScanLine(int32_t y);
@@ -147,6 +202,9 @@ class TBitmap {
  private:
   friend class TCanvas;
   void Unshare();
+  // Row y for writing its first `count` pixels (a filled store need not
+  // store the rest).
+  TTriple* RowStart(int32_t y, int32_t count);
   void Changed() {
     if (OnChange) OnChange();
   }

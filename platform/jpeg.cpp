@@ -1,6 +1,7 @@
 #include "platform/jpeg.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,37 @@
 namespace lumikado {
 
 static_assert(kJpegMaxSide == JPEG_MAX_DIMENSION);
+
+namespace {
+
+// Below this a block comes from malloc.
+constexpr size_t kMappedBytes = size_t{1} << 21;
+
+}  // namespace
+
+template <typename T>
+void* TUnclearedAllocator<T>::AllocateBytes(size_t bytes) {
+  if (bytes < kMappedBytes) {
+    void* p = std::malloc(bytes ? bytes : 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+  }
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  madvise(p, bytes, MADV_HUGEPAGE);
+  return p;
+}
+
+template <typename T>
+void TUnclearedAllocator<T>::FreeBytes(void* p, size_t bytes) {
+  if (bytes < kMappedBytes) {
+    std::free(p);
+  } else {
+    munmap(p, bytes);
+  }
+}
+
+template struct TUnclearedAllocator<uint8_t>;
 
 namespace {
 
@@ -125,7 +157,7 @@ struct Decompressor {
 // The header of a decompressor that may already have failed; returns false
 // after a libjpeg error (the caller throws, outside the setjmp frame). With
 // metadata, the segments of the orientation and the colour profile are kept.
-bool ReadHeader(Decompressor& d, const std::vector<uint8_t>& data, bool metadata = false) {
+bool ReadHeader(Decompressor& d, const TJpegBytes& data, bool metadata = false) {
   InstallErrorManager(d.em);
   d.cinfo.err = &d.em.pub;
   if (setjmp(d.em.jump)) return false;
@@ -231,7 +263,7 @@ bool DecodeRows(Decompressor& d, TPTripleRows rows, uint8_t* cmyk_row) {
 // libjpeg's own to free on an error path.
 struct VectorDestination {
   jpeg_destination_mgr pub{};
-  std::vector<uint8_t> out;
+  TJpegBytes out;
   bool out_of_memory = false;
 };
 
@@ -322,7 +354,7 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
   if (S_ISDIR(st.st_mode)) throw EFOpenError(shown, SysErrorMessage(EISDIR));
   if (!S_ISREG(st.st_mode)) throw EFOpenError(shown, SysErrorMessage(EINVAL));
   if (st.st_size > kMaxJpegFileBytes) throw EFOpenError(shown, SysErrorMessage(EFBIG));
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  TJpegBytes bytes(static_cast<size_t>(st.st_size));  // not cleared: read() fills it
   size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -336,7 +368,7 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
   name_ = shown;
 }
 
-void TJPEGImage::LoadFromMemory(std::vector<uint8_t> bytes) {
+void TJPEGImage::LoadFromMemory(TJpegBytes bytes) {
   int32_t w = 0, h = 0;
   int orientation = 1;
   std::vector<uint8_t> icc;
@@ -388,7 +420,7 @@ void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) const {
   target = ApplyOrientation(result, orientation_);
 }
 
-std::vector<uint8_t> TJPEGImage::SaveToMemory(TProgress* progress) const {
+TJpegBytes TJPEGImage::SaveToMemory(TProgress* progress) const {
   // Rows are only read; libjpeg's row type is not const.
   std::vector<JSAMPROW> rows;
   rows.reserve(static_cast<size_t>(bitmap_.Height()));
@@ -407,7 +439,7 @@ std::vector<uint8_t> TJPEGImage::SaveToMemory(TProgress* progress) const {
 }
 
 void TJPEGImage::SaveToFile(const std::string& path, TProgress* progress) const {
-  const std::vector<uint8_t> bytes = SaveToMemory(progress);
+  const TJpegBytes bytes = SaveToMemory(progress);
   if (progress) {
     progress->Poll();
     // The old file may be replaced from here on; the write runs to its end.

@@ -2,7 +2,10 @@
 // them as baseline JFIF at quality 90.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +38,40 @@ constexpr int32_t kJpegMaxSide = 65500;
 inline const char* const kJpegMaxSideText =
     "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。";
 
+// Memory for file and encoder bytes that is never cleared first: every byte
+// is written before it is read. Large blocks come straight from the kernel
+// with transparent huge pages, which makes their first touch much cheaper.
+template <typename T>
+struct TUnclearedAllocator {
+  using value_type = T;
+  TUnclearedAllocator() = default;
+  template <typename U>
+  TUnclearedAllocator(const TUnclearedAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateBytes(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { FreeBytes(p, n * sizeof(T)); }
+  // Growing a vector leaves the new elements as they are.
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  bool operator==(const TUnclearedAllocator&) const = default;
+
+  static void* AllocateBytes(size_t bytes);
+  static void FreeBytes(void* p, size_t bytes);
+};
+using TJpegBytes = std::vector<uint8_t, TUnclearedAllocator<uint8_t>>;
+
 class TJPEGImage {
  public:
   // Reads the whole file, then its header. Raises EFOpenError when the file
   // cannot be read and "JPEG エラー #%d" when the header is not a JPEG one.
   // An empty file reads without error; decoding it fails.
   void LoadFromFile(const std::string& path);
-  void LoadFromMemory(std::vector<uint8_t> bytes);
+  void LoadFromMemory(TJpegBytes bytes);
   // The name that a refusal of the file shows: the file's full path.
   const std::string& Name() const { return name_; }
   // The size of the picture upright, as DecodeTo gives it.
@@ -66,7 +96,7 @@ class TJPEGImage {
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.
   void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
-  std::vector<uint8_t> SaveToMemory(TProgress* progress = nullptr) const;
+  TJpegBytes SaveToMemory(TProgress* progress = nullptr) const;
   // Encodes into memory first, then writes a temporary file beside the
   // target and renames it over the target, so a failed write never destroys
   // the file it would replace. Raises EFCreateError on any failure. A cancel
@@ -74,7 +104,7 @@ class TJPEGImage {
   void SaveToFile(const std::string& path, TProgress* progress = nullptr) const;
 
  private:
-  std::vector<uint8_t> data_;
+  TJpegBytes data_;
   std::string name_;
   int32_t width_ = 0, height_ = 0;
   int orientation_ = 1;
@@ -83,6 +113,6 @@ class TJPEGImage {
 };
 
 // Writes bytes to path through a temporary file and a rename.
-void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace lumikado

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace lumikado {
 namespace {
 
 // Writes everything; returns 0 or the error.
-int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+int WriteAll(int fd, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -33,7 +34,7 @@ int WriteAll(int fd, const std::vector<uint8_t>& bytes) {
 
 // Owner, mode, bytes and a sync: everything the new file needs before it gets
 // the target's name. Returns 0 or the error.
-int FillFile(int fd, const struct stat* replaced, const std::vector<uint8_t>& bytes) {
+int FillFile(int fd, const struct stat* replaced, std::span<const uint8_t> bytes) {
   mode_t mode;
   if (replaced) {
     mode = replaced->st_mode & 07777;
@@ -80,7 +81,7 @@ int LinkUnnamed(int fd, const std::filesystem::path& dir, std::string* name) {
 
 }  // namespace
 
-void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes) {
   namespace fs = std::filesystem;
   const std::string shown = ExpandFileName(path);
   auto fail = [&](int err) { throw EFCreateError(shown, SysErrorMessage(err)); };

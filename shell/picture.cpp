@@ -5,9 +5,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/strips.h"
+
 namespace lumikado::shell {
 
 namespace {
+
+// Box edges in source pixels of each target pixel along one axis.
+std::vector<int> BoxEdges(int source, int target) {
+  std::vector<int> edges(static_cast<size_t>(target) + 1);
+  for (int i = 0; i <= target; ++i) edges[i] = static_cast<int>(int64_t{i} * source / target);
+  return edges;
+}
+
+// Target rows in strips over every core. Each strip writes only its own rows,
+// so the image is the same whatever the number of threads.
+template <typename RowFn>
+void ForEachTargetRow(int rows, int64_t bytes_per_row, const RowFn& row_fn) {
+  ParallelRows(rows, static_cast<size_t>(bytes_per_row), [&](int32_t first, int32_t end) {
+    for (int32_t ty = first; ty < end; ++ty) row_fn(ty);
+  });
+}
 
 // Each target pixel is the rounded mean of its box of source pixels. Box
 // edges fall on whole source pixels; for the screen that is smooth enough and
@@ -18,13 +36,13 @@ void ShrinkByBoxes(const TBitmap& source, QImage& out) {
   const int W = source.Width(), H = source.Height();
   const int w = out.width(), h = out.height();
   const std::vector<const TTriple*> rows = source.Rows();
-  std::vector<int> xs(static_cast<size_t>(w) + 1);
-  for (int i = 0; i <= w; ++i) xs[i] = static_cast<int>(int64_t{i} * W / w);
-  std::vector<Acc> acc(static_cast<size_t>(w) * 3);
-  for (int ty = 0; ty < h; ++ty) {
-    const int y0 = static_cast<int>(int64_t{ty} * H / h);
-    const int y1 = static_cast<int>(int64_t{ty + 1} * H / h);
-    std::fill(acc.begin(), acc.end(), Acc{0});
+  const std::vector<int> xs = BoxEdges(W, w), ys = BoxEdges(H, h);
+  uchar* const bits = out.bits();
+  const qsizetype line_bytes = out.bytesPerLine();
+  ForEachTargetRow(h, int64_t{W} * 3 * (H / h + 1), [&](int ty) {
+    thread_local std::vector<Acc> acc;
+    acc.assign(static_cast<size_t>(w) * 3, Acc{0});
+    const int y0 = ys[ty], y1 = ys[ty + 1];
     for (int y = y0; y < y1; ++y) {
       const uint8_t* p = reinterpret_cast<const uint8_t*>(rows[y]);
       Acc* a = acc.data();
@@ -40,7 +58,7 @@ void ShrinkByBoxes(const TBitmap& source, QImage& out) {
         a[2] += r;
       }
     }
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(ty));
+    auto* line = reinterpret_cast<QRgb*>(bits + line_bytes * ty);
     const Acc box_rows = static_cast<Acc>(y1 - y0);
     const Acc* a = acc.data();
     for (int tx = 0; tx < w; ++tx, a += 3) {
@@ -49,14 +67,25 @@ void ShrinkByBoxes(const TBitmap& source, QImage& out) {
       line[tx] = qRgb(static_cast<int>((a[2] + half) / n), static_cast<int>((a[1] + half) / n),
                       static_cast<int>((a[0] + half) / n));
     }
-  }
+  });
+}
+
+// Up to kDraftSamples positions spread evenly over [from, to): the centres of
+// equal parts of it. Returns how many.
+int Samples(int from, int to, int* at) {
+  const int n = std::min(to - from, kDraftSamples);
+  for (int i = 0; i < n; ++i)
+    at[i] = from + static_cast<int>(int64_t{2 * i + 1} * (to - from) / (2 * n));
+  return n;
 }
 
 }  // namespace
 
 QImage WrapBitmap(const TBitmap& bitmap) {
   if (bitmap.Empty()) return QImage();
-  return QImage(reinterpret_cast<const uchar*>(bitmap.ScanLine(0)), bitmap.Width(), bitmap.Height(),
+  // One block of rows: a filled store writes its colour into unwritten rows first.
+  const uint8_t* data = bitmap.Handle()->Data();
+  return QImage(reinterpret_cast<const uchar*>(data), bitmap.Width(), bitmap.Height(),
                 static_cast<qsizetype>(bitmap.Width()) * 3, QImage::Format_BGR888);
 }
 
@@ -75,6 +104,64 @@ QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height) {
     ShrinkByBoxes<uint32_t>(bitmap, out);
   } else {
     ShrinkByBoxes<uint64_t>(bitmap, out);
+  }
+  return out;
+}
+
+bool DraftDiffers(const TBitmap& bitmap, int width, int height) {
+  if (bitmap.Empty() || width <= 0 || height <= 0) return false;
+  if (width > bitmap.Width() || height > bitmap.Height()) return false;
+  return (bitmap.Width() + width - 1) / width > kDraftSamples ||
+         (bitmap.Height() + height - 1) / height > kDraftSamples;
+}
+
+QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
+  if (!DraftDiffers(bitmap, width, height)) return ScaleForDisplay(bitmap, width, height);
+  QImage out(width, height, QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  const std::vector<const TTriple*> rows = bitmap.Rows();
+  const std::vector<int> xs = BoxEdges(bitmap.Width(), width);
+  const std::vector<int> ys = BoxEdges(bitmap.Height(), height);
+  // The sample columns of each target column, and how many it has.
+  std::vector<int> columns(static_cast<size_t>(width) * kDraftSamples);
+  std::vector<int> counts(static_cast<size_t>(width));
+  for (int tx = 0; tx < width; ++tx)
+    counts[tx] = Samples(xs[tx], xs[tx + 1], &columns[size_t{1} * tx * kDraftSamples]);
+  uchar* const bits = out.bits();
+  const qsizetype line_bytes = out.bytesPerLine();
+  ForEachTargetRow(height, int64_t{bitmap.Width()} * 3 * kDraftSamples, [&](int ty) {
+    int at_rows[kDraftSamples];
+    const int nr = Samples(ys[ty], ys[ty + 1], at_rows);
+    auto* line = reinterpret_cast<QRgb*>(bits + line_bytes * ty);
+    for (int tx = 0; tx < width; ++tx) {
+      const int* cx = &columns[size_t{1} * tx * kDraftSamples];
+      const int nc = counts[tx];
+      unsigned b = 0, g = 0, r = 0;
+      for (int j = 0; j < nr; ++j) {
+        const TTriple* row = rows[at_rows[j]];
+        for (int i = 0; i < nc; ++i) {
+          b += row[cx[i]].B;
+          g += row[cx[i]].G;
+          r += row[cx[i]].R;
+        }
+      }
+      const unsigned n = static_cast<unsigned>(nr * nc), half = n / 2;
+      line[tx] = qRgb(static_cast<int>((r + half) / n), static_cast<int>((g + half) / n),
+                      static_cast<int>((b + half) / n));
+    }
+  });
+  return out;
+}
+
+QImage CornerForDisplay(const TBitmap& bitmap, QSize size) {
+  const int w = std::min(size.width(), bitmap.Width());
+  const int h = std::min(size.height(), bitmap.Height());
+  if (w <= 0 || h <= 0) return QImage();
+  QImage out(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y) {
+    const TTriple* p = bitmap.ScanLine(y);
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < w; ++x) line[x] = qRgb(p[x].R, p[x].G, p[x].B);
   }
   return out;
 }

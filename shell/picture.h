@@ -13,8 +13,22 @@ QImage WrapBitmap(const TBitmap& bitmap);
 
 // The bitmap scaled to width x height for the screen, as 32-bit RGB. Shrinking
 // averages the box of source pixels behind each target pixel, reading every
-// source pixel once; growing is left to Qt's smooth scaling.
+// source pixel once, in strips on every core; growing is left to Qt's smooth
+// scaling.
 QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height);
+
+// A quick stand-in for ScaleForDisplay while the picture is changing: each
+// target pixel is the mean of at most kDraftSamples x kDraftSamples pixels
+// spread evenly over its box, so only a few rows of each box are read.
+// DraftDiffers tells whether it can differ from ScaleForDisplay at all (it
+// cannot where the boxes are that small).
+inline constexpr int kDraftSamples = 2;
+QImage DraftForDisplay(const TBitmap& bitmap, int width, int height);
+bool DraftDiffers(const TBitmap& bitmap, int width, int height);
+
+// The top-left part of the bitmap, at most size, as 32-bit RGB: what an
+// unstretched slot shows. Reads only those pixels.
+QImage CornerForDisplay(const TBitmap& bitmap, QSize size);
 
 // The image with every white pixel left out (alpha 0), premultiplied ARGB.
 QImage WhiteKeyed(const QImage& image);

@@ -57,22 +57,42 @@ ImageView::ImageView(TImage* image, QWidget* parent) : QWidget(parent), image_(i
   setObjectName(QString::fromStdString(image->Name()));
   setMouseTracking(true);  // moves without a button held reach the program too
   setFocusPolicy(Qt::NoFocus);
+  refine_timer_.setSingleShot(true);
+  refine_timer_.setInterval(150);
+  connect(&refine_timer_, &QTimer::timeout, this, &ImageView::Refine);
+}
+
+void ImageView::Refine() {
+  refine_timer_.stop();
+  if (!draft_) return;
+  exact_ = true;
+  repaint();
 }
 
 const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
-  // Unscaled, the bitmap is clipped to the slot: only that part is copied.
+  // Scaled, the copy has the slot's size in device pixels, so a screen of
+  // two device pixels a point shows the picture's own detail. Unscaled, the
+  // bitmap is clipped to the slot: only that part is copied.
+  const qreal ratio = scaled ? devicePixelRatioF() : 1.0;
   const QSize size =
-      scaled ? this->size()
+      scaled ? QSize(qRound(width() * ratio), qRound(height() * ratio))
              : QSize(std::min(width(), bitmap.Width()), std::min(height(), bitmap.Height()));
   const CopyKey key{image_->PictureVersion(), size.width(), size.height(), image_->Transparent};
-  if (stale_ || !(key == copy_key_)) {
-    QImage base = scaled ? ScaleForDisplay(bitmap, size.width(), size.height())
-                         : WrapBitmap(bitmap)
-                               .copy(QRect(QPoint(0, 0), size))
-                               .convertToFormat(QImage::Format_RGB32);
+  if (stale_ || exact_ || !(key == copy_key_)) {
+    const bool draft = scaled && !exact_ && DraftDiffers(bitmap, size.width(), size.height());
+    QImage base = !scaled ? CornerForDisplay(bitmap, size)
+                  : draft ? DraftForDisplay(bitmap, size.width(), size.height())
+                          : ScaleForDisplay(bitmap, size.width(), size.height());
+    base.setDevicePixelRatio(ratio);
     copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
     copy_key_ = key;
-    stale_ = false;
+    stale_ = exact_ = false;
+    draft_ = draft;
+    if (draft) {
+      refine_timer_.start();
+    } else {
+      refine_timer_.stop();
+    }
     ++copies_made_;
   }
   return copy_;
@@ -82,9 +102,12 @@ void ImageView::paintEvent(QPaintEvent* event) {
   const TBitmap* bitmap = image_->Picture().Graphic();
   if (!bitmap || bitmap->Empty()) {
     copy_ = QImage();
+    draft_ = false;
+    refine_timer_.stop();
     return;
   }
   QPainter painter(this);
+  // A picture at its own size has no more detail to give a finer screen.
   const bool scaled =
       image_->Stretch && (bitmap->Width() != width() || bitmap->Height() != height());
   if (scaled || image_->Transparent) {

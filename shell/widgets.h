@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 
@@ -20,8 +21,10 @@ namespace lumikado::shell {
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 
 // A picture slot. A stretched slot shows a smooth scaled copy of its bitmap,
-// made once per change of the bitmap or of the slot's size; a transparent one
-// leaves out white.
+// made once per change of the bitmap or of the slot's size, at the screen's
+// device pixels; a transparent one leaves out white. A large picture is first
+// shown from a quick draft, and the exact copy follows once the picture has
+// stopped changing for a moment, so that a slider drag stays fluid.
 class ImageView : public QWidget {
  public:
   ImageView(TImage* image, QWidget* parent);
@@ -30,6 +33,10 @@ class ImageView : public QWidget {
   void Invalidate() { stale_ = true; }
   // How many times the scaled or keyed copy has been made.
   int CopiesMade() const { return copies_made_; }
+  // Whether the copy shown is a draft that the exact one will replace.
+  bool ShowsDraft() const { return draft_; }
+  // Makes the exact copy now instead of after the pause.
+  void Refine();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -52,6 +59,9 @@ class ImageView : public QWidget {
   QImage copy_;
   CopyKey copy_key_;
   bool stale_ = true;
+  bool draft_ = false;   // copy_ is a draft
+  bool exact_ = false;   // the next copy is made exactly
+  QTimer refine_timer_;  // a draft's exact copy follows when it fires
   int copies_made_ = 0;
 };
 

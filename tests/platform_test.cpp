@@ -5,7 +5,10 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "platform/controls.h"
@@ -63,6 +66,79 @@ TEST(Bitmap, ShrinkingKeepsTheTopLeftPixelsOwnedOrShared) {
       EXPECT_EQ(other.Pixel(1099, 899), original.Pixel(1099, 899));
     }
   }
+}
+
+// A filled store must read exactly like a bitmap whose pixels were all
+// written with the colour, whatever is done to it; the same steps go to both.
+TEST(Bitmap, FilledStoreReadsLikeAWrittenOneThroughEveryOperation) {
+  for (auto [w, h] : {std::pair{37, 23}, {1100, 900}}) {  // from malloc and mapped
+    TBitmap lazy, plain = SolidBitmap(w, h, kWhite);
+    lazy.AllocateFilled(w, h, clWhite);
+    ASSERT_TRUE(lazy.Handle()->Lazy());
+    auto same = [&](const char* step) {
+      ASSERT_EQ(lazy.Width(), plain.Width()) << step;
+      ASSERT_EQ(lazy.Height(), plain.Height()) << step;
+      for (int32_t y = 0; y < plain.Height(); ++y)
+        ASSERT_EQ(0, std::memcmp(std::as_const(lazy).ScanLine(y), std::as_const(plain).ScanLine(y),
+                                 static_cast<size_t>(plain.Width()) * 3))
+            << step << ", row " << y << " of " << w << " x " << h;
+    };
+    auto both = [&](const char* step, const std::function<void(TBitmap&)>& act) {
+      act(lazy);
+      act(plain);
+      same(step);
+    };
+    same("fresh");
+    both("frame", [](TBitmap& b) {
+      b.Canvas().Pen.Color = clYellow;
+      b.Canvas().Polyline({{3, 2}, {20, 2}, {20, 15}, {3, 15}, {3, 2}});
+    });
+    both("wide pen", [](TBitmap& b) {
+      b.Canvas().Pen.Width = 2;
+      b.Canvas().MoveTo(0, 22);
+      b.Canvas().LineTo(1, 21);
+      b.Canvas().Pen.Width = 1;
+    });
+    both("scan line", [](TBitmap& b) { b.ScanLine(5)[7] = kRed; });
+    TBitmap copy = lazy;  // shares until written
+    both("partial fill", [](TBitmap& b) {
+      b.Canvas().Brush.Color = RGBColor(255, 0, 0);
+      b.Canvas().FillRect(TRect{2, 4, 9, 8});
+      b.Canvas().Brush.Color = clWhite;
+    });
+    EXPECT_FALSE(copy.SharesPixelsWith(lazy));
+    EXPECT_EQ(copy.Pixel(2, 4), kWhite);
+    both("white rows", [](TBitmap& b) { b.Canvas().FillRect(TRect{0, 3, b.Width(), 6}); });
+    both("copy rect", [](TBitmap& b) {
+      const TBitmap source = PatternBitmap(10, 10);
+      b.Canvas().CopyRect(TRect{5, 5, 15, 15}, const_cast<TBitmap&>(source).Canvas(),
+                          TRect{0, 0, 10, 10});
+    });
+    both("shrink", [](TBitmap& b) { b.SetSize(b.Width() - 5, b.Height() - 3); });
+    both("grow white", [](TBitmap& b) { b.SetWidth(b.Width() + 9); });
+    both("grow yellow", [](TBitmap& b) {
+      b.Canvas().Brush.Color = clYellow;
+      b.SetHeight(b.Height() + 4);
+      b.SetWidth(b.Width() + 1);
+      b.Canvas().Brush.Color = clWhite;
+    });
+    both("whole fill", [](TBitmap& b) { b.Canvas().FillRect(b.Canvas().ClipRect()); });
+    both("all rows", [](TBitmap& b) { b.Rows()[1][1] = kRed; });
+    EXPECT_FALSE(lazy.Handle()->Lazy());
+  }
+}
+
+TEST(Bitmap, FilledStoreTakesMemoryOnlyWhereItIsDrawnOn) {
+  TBitmap sheet;
+  sheet.AllocateFilled(8000, 5000, clWhite);
+  sheet.Canvas().Pen.Color = clYellow;
+  sheet.Canvas().Polyline({{100, 60}, {500, 60}, {500, 330}, {100, 330}, {100, 60}});
+  const size_t written = sheet.Handle()->WrittenBytes();
+  EXPECT_GT(written, 0u);
+  // The left part of each row the frame crosses, to the end of its page.
+  EXPECT_LE(written, size_t{271} * 4096 * 2);
+  EXPECT_EQ(sheet.Pixel(7999, 4999), kWhite);
+  EXPECT_EQ(sheet.Pixel(300, 60), (TTriple{0, 255, 255}));
 }
 
 TEST(Bitmap, ReleaseAndAttachHandOverTheStoreWithoutCopying) {

@@ -32,12 +32,12 @@ double ViewScale(const TForm1& form) {
 }
 
 void PaintWhite(TBitmap& bitmap, int32_t width, int32_t height) {
-  if (bitmap.Width() != width || bitmap.Height() != height)
-    bitmap.AllocateUninitialized(width, height);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.Brush.Color = clWhite;
-  canvas.FillRect(canvas.ClipRect());
+  // Only the view-sized corner is ever drawn on: the rest of the sheet reads
+  // as white without taking memory or time.
+  bitmap.AllocateFilled(width, height, clWhite);
 }
 
 void DrawFrame(TForm1& form, TColor colour, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -26,9 +26,9 @@ inline Ratio RatioOf(const TForm1& f) { return Ratio{f.wx, f.hy}; }
 // no width, so that nothing downstream divides by zero.
 double ViewScale(const TForm1& form);
 
-// Gives the bitmap the size and makes it all white. Every pixel is written,
-// so a bitmap that changes size gets a fresh store instead of a copy of its
-// old pixels.
+// Gives the bitmap the size and makes it all white, with a white brush for
+// later size changes. The white is not written: the bitmap takes memory only
+// where something is drawn on it.
 void PaintWhite(TBitmap& bitmap, int32_t width, int32_t height);
 
 // The crop frame with its four handles, drawn on the overlay in one colour

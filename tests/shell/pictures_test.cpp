@@ -119,6 +119,43 @@ TEST(ShellPictures, TheScaledViewIsMadeOncePerChange) {
   EXPECT_EQ(s.Grab().pixel(50, 120), Rgb(kBlue));
 }
 
+TBitmap Noise(int w, int h, unsigned seed) {
+  std::mt19937 random(seed);
+  return MakeBitmap(w, h, [&](int, int) {
+    return TTriple{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
+                   static_cast<uint8_t>(random())};
+  });
+}
+
+// The part of a grabbed window that a widget covers, in device pixels.
+QImage Region(const QImage& shot, const QWidget* widget, qreal ratio) {
+  const QRect r = widget->geometry();
+  return shot.copy(QRect(r.topLeft() * ratio, r.size() * ratio));
+}
+
+// A change of a large picture is shown at once from a draft; the exact
+// scaled copy replaces it when the picture rests, and then stays.
+TEST(ShellPictures, ALargeChangeShowsADraftFirstThenTheExactCopy) {
+  Shell s;
+  const TBitmap noise = Noise(2400, 1800, 3);
+  s.Event([&] {
+    s.form.Image1->Picture().Assign(&noise);
+    s.form.Image1->SetBounds(0, 90, 200, 150);
+  });
+  auto* view = s.Widget<ImageView>("Image1");
+  const qreal ratio = view->devicePixelRatioF();
+  const QSize device = view->size() * ratio;
+  view->repaint();
+  ASSERT_TRUE(view->ShowsDraft());
+  EXPECT_EQ(Region(s.Grab(), view, ratio), DraftForDisplay(noise, device.width(), device.height()));
+  QTest::qWait(400);  // the pause after which the exact copy is made
+  EXPECT_FALSE(view->ShowsDraft());
+  const int copies = view->CopiesMade();
+  const QImage exact = ScaleForDisplay(noise, device.width(), device.height());
+  EXPECT_EQ(Region(s.Grab(), view, ratio), exact);
+  EXPECT_EQ(view->CopiesMade(), copies);
+}
+
 TEST(ShellPictures, TheOverlayLeavesOutWhiteAndShowsWhatIsDrawnOnIt) {
   Shell s;
   const TBitmap red = SolidBitmap(200, 100, kRed);
@@ -223,6 +260,22 @@ TEST(ShellPictureConversions, ShrinkingAveragesEachBox) {
   EXPECT_EQ(grown.pixel(4, 3), Rgb(kBlue));
 }
 
+TEST(ShellPictureConversions, TheDraftIsExactForSmallBoxesAndCloseForLarge) {
+  const TBitmap noise = Noise(300, 200, 5);
+  EXPECT_FALSE(DraftDiffers(noise, 150, 100));
+  EXPECT_EQ(DraftForDisplay(noise, 150, 100), ScaleForDisplay(noise, 150, 100));
+  const TBitmap smooth = MakeBitmap(3000, 2000, [](int x, int y) {
+    return TTriple{static_cast<uint8_t>(x / 12), static_cast<uint8_t>(y / 8), 77};
+  });
+  ASSERT_TRUE(DraftDiffers(smooth, 100, 60));
+  const QImage draft = DraftForDisplay(smooth, 100, 60), exact = ScaleForDisplay(smooth, 100, 60);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 100; ++x) {
+      ASSERT_NEAR(qBlue(draft.pixel(x, y)), qBlue(exact.pixel(x, y)), 1) << x << "," << y;
+      ASSERT_NEAR(qGreen(draft.pixel(x, y)), qGreen(exact.pixel(x, y)), 1) << x << "," << y;
+    }
+}
+
 TEST(ShellPictureConversions, ImagesBecomeOpaqueBgrBitmaps) {
   QImage image(2, 1, QImage::Format_ARGB32);
   image.setPixel(0, 0, qRgba(10, 20, 30, 255));
@@ -236,6 +289,47 @@ TEST(ShellPictureConversions, ImagesBecomeOpaqueBgrBitmaps) {
   QImage keyed = WhiteKeyed(WrapBitmap(b).convertToFormat(QImage::Format_RGB32));
   EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 255);
   EXPECT_EQ(qAlpha(keyed.pixel(1, 0)), 0);
+}
+
+}  // namespace
+}  // namespace lumikado::shell::testing
+
+namespace lumikado::shell::testing {
+namespace {
+
+// On a screen of two device pixels a point (run with QT_SCALE_FACTOR=2): the
+// fitted view is scaled to device pixels, not to points and then doubled,
+// and a frame drawn on the overlay stays where it is in points.
+TEST(ShellHiDpi, TheFittedViewIsDrawnAtDevicePixels) {
+  Shell s;
+  auto* view = s.Widget<ImageView>("Image1");
+  if (view->devicePixelRatioF() != 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+  const TBitmap noise = Noise(1600, 1200, 9);
+  s.Event([&] {
+    s.form.Image1->Picture().Assign(&noise);
+    s.form.Image1->SetBounds(0, 90, 400, 300);
+    s.form.Image4->SetBounds(0, 90, 400, 300);
+    s.form.Image4->Canvas();  // a white bitmap of the slot's size
+    s.form.Image4->SetVisible(true);
+    TCanvas& canvas = s.form.Image4->Canvas();
+    canvas.Pen.Color = clYellow;
+    canvas.MoveTo(0, 50);
+    canvas.LineTo(300, 50);
+  });
+  const QImage shot = s.Grab();
+  ASSERT_EQ(shot.size(), s.window.size() * 2);
+  const QImage expected = ScaleForDisplay(noise, 800, 600);
+  const QImage shown = Region(shot, view, 2);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      if (y == 100 || y == 101) continue;  // under the frame
+      ASSERT_EQ(shown.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    }
+  for (int y : {100, 101}) {
+    EXPECT_EQ(shown.pixel(10, y), qRgb(255, 255, 0));
+    EXPECT_EQ(shown.pixel(599, y), qRgb(255, 255, 0));
+    EXPECT_EQ(shown.pixel(601, y), expected.pixel(601, y));
+  }
 }
 
 }  // namespace
