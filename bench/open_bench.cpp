@@ -21,8 +21,7 @@ namespace {
 
 std::string PhotoPath(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const std::string path =
-      "/tmp/lumikado-bench-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+  std::string path = "/tmp/lumikado-bench-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
   lumikado::bench::EnsureTestPhotoFile(path, w, h);
   return path;
 }

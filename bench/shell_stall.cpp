@@ -49,7 +49,8 @@ class Desktop : public shell::QtDesktop {
     if (on_worker) {
       QtDesktop::RunLongWork(kind, work);
     } else {
-      TDesktopServices::RunLongWork(kind, work);
+      // The base's inline run: the work on the window's thread, for comparison.
+      TDesktopServices::RunLongWork(kind, work);  // NOLINT(bugprone-parent-virtual-call)
     }
   }
 };
@@ -112,8 +113,7 @@ void Drop(Window& win, const std::string& path) {
 }
 
 std::string Photo150() {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "lumikado-bench-150mp.jpg").string();
+  std::string path = (std::filesystem::temp_directory_path() / "lumikado-bench-150mp.jpg").string();
   bench::EnsureTestPhotoFile(path, 15000, 10000);
   return path;
 }
@@ -121,7 +121,7 @@ std::string Photo150() {
 // 13000 x 13000 grey with real data for every block (one bit each) and then
 // the same empty scan 999 times: what the work budget stops part way.
 std::string EmptyScans() {
-  const std::string path =
+  std::string path =
       (std::filesystem::temp_directory_path() / "lumikado-bench-empty-scans.jpg").string();
   if (std::filesystem::exists(path)) return path;
   const int w = 13000;
@@ -206,8 +206,7 @@ BENCHMARK(BM_OpenEmptyScans)
 
 void BM_Save150MP(benchmark::State& state) {
   const TBitmap photo = bench::MakeTestPhoto(15000, 10000);
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "lumikado-bench-save.jpg").string();
+  std::string path = (std::filesystem::temp_directory_path() / "lumikado-bench-save.jpg").string();
   Window win(state.range(0) != 0);
   qint64 gap = 0;
   for (auto _ : state) {
