@@ -164,7 +164,7 @@ void TPixelStore::RefillRows(int32_t first, int32_t last) {
     const uintptr_t to = reinterpret_cast<uintptr_t>(data_ + Stride() * last);
     const uintptr_t a = (from + kPageBytes - 1) & ~uintptr_t{kPageBytes - 1};
     const uintptr_t b = to & ~uintptr_t{kPageBytes - 1};
-    if (a < b) madvise(reinterpret_cast<void*>(a), b - a, MADV_DONTNEED);
+    if (a < b) madvise(data_ + (a - reinterpret_cast<uintptr_t>(data_)), b - a, MADV_DONTNEED);
   }
 }
 

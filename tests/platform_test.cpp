@@ -71,7 +71,8 @@ TEST(Bitmap, ShrinkingKeepsTheTopLeftPixelsOwnedOrShared) {
 // A filled store must read exactly like a bitmap whose pixels were all
 // written with the colour, whatever is done to it; the same steps go to both.
 TEST(Bitmap, FilledStoreReadsLikeAWrittenOneThroughEveryOperation) {
-  for (auto [w, h] : {std::pair{37, 23}, {1100, 900}}) {  // from malloc and mapped
+  for (const auto& [width, height] : {std::pair{37, 23}, {1100, 900}}) {  // from malloc and mapped
+    const int32_t w = width, h = height;  // lambdas below capture them
     TBitmap lazy, plain = SolidBitmap(w, h, kWhite);
     lazy.AllocateFilled(w, h, clWhite);
     ASSERT_TRUE(lazy.Handle()->Lazy());
