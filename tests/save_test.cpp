@@ -328,12 +328,12 @@ TEST_F(Save, SerialNameIsTheFirstFreeNumber) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.written);
     const std::string sub = TempDir();
-    for (const auto& name : c.existing) Touch(sub + "/" + name);
+    for (const auto& name : c.existing) Touch((fs::path(sub) / name).string());
     CurrentDir cwd(sub);
     Paste(PatternBitmap(40, 30));
     SaveBy(3);
     EXPECT_EQ(JpegSize(sub + "/" + c.written), std::make_pair(40, 30));
-    for (const auto& name : c.existing) EXPECT_EQ(fs::file_size(sub + "/" + name), 0u) << name;
+    for (const auto& name : c.existing) EXPECT_EQ(fs::file_size(fs::path(sub) / name), 0u) << name;
     EXPECT_EQ(FileNames(sub).size(), c.existing.size() + 1);
     ExpectCleared();
   }
@@ -672,6 +672,7 @@ constexpr std::array<int, 64> kZigzag = {
 // Quality 90 scales each entry by 20 %, rounded, kept within 1 ... 255.
 std::vector<int> ScaledForQuality90InMarkerOrder(const std::array<int, 64>& table) {
   std::vector<int> out;
+  out.reserve(kZigzag.size());
   for (int natural : kZigzag) out.push_back(std::clamp((table[natural] * 20 + 50) / 100, 1, 255));
   return out;
 }

@@ -11,6 +11,7 @@
 // uses to convert and scale large images) hands memory to its threads
 // through code the sanitizer cannot see, so the memory that a pooled thread
 // frees looks raced.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer looks up.
 extern "C" const char* __tsan_default_suppressions() {
   return "race:QThreadPoolPrivate::enqueueTask\n"
          "race:QRunnable::create\n"
