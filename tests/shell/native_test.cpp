@@ -286,6 +286,7 @@ TEST(ShellOpenWith, ArgumentsBecomeFullPaths) {
   std::vector<std::string> args = {"lumikado",       "/photos/a.jpg", "b.jpg",
                                    "./sub/../c.jpg", latin1,          empty};
   std::vector<char*> argv;
+  argv.reserve(args.size());
   for (std::string& a : args) argv.push_back(a.data());
   EXPECT_EQ(FilesOfArguments(static_cast<int>(argv.size()), argv.data()),
             (std::vector<std::string>{"/photos/a.jpg", cwd + "/b.jpg", cwd + "/c.jpg",

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -234,7 +235,7 @@ QImage ShrinkDirectly(const TBitmap& b, int w, int h) {
           sum[1] += b.Pixel(x, y).G;
           sum[2] += b.Pixel(x, y).B;
         }
-      const int n = (x1 - x0) * (y1 - y0);
+      const int n = std::max(1, (x1 - x0) * (y1 - y0));  // a reduction: every box holds a pixel
       out.setPixel(tx, ty, qRgb((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n));
     }
   }
