@@ -128,15 +128,8 @@ std::vector<jpeg_scan_info> EveryCoefficientScans(int components) {
   return s;
 }
 
-class LongWork : public ::testing::Test {
+class LongWork : public ::testing::Test, protected PhotoFolder {
  protected:
-  std::string dir = TempDir();
-  std::string Path(const std::string& name) { return dir + "/" + name; }
-  std::string Photo(const std::string& name, int w, int h) {
-    std::string p = Path(name);
-    WriteJpeg(p, PatternBitmap(w, h));
-    return p;
-  }
   std::vector<std::string> Files() {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());

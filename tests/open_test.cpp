@@ -57,15 +57,8 @@ size_t FindMarker(const std::vector<uint8_t>& b, uint8_t marker, size_t from = 2
   return std::string::npos;
 }
 
-class Open : public ::testing::Test {
+class Open : public ::testing::Test, protected PhotoFolder {
  protected:
-  std::string dir = TempDir();
-  std::string Path(const std::string& name) { return dir + "/" + name; }
-  std::string Photo(const std::string& name, int w, int h) {
-    std::string p = Path(name);
-    WriteJpeg(p, PatternBitmap(w, h));
-    return p;
-  }
   static bool Near(TTriple a, TTriple b, int tol) {
     return std::abs(a.B - b.B) <= tol && std::abs(a.G - b.G) <= tol && std::abs(a.R - b.R) <= tol;
   }

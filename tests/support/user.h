@@ -242,4 +242,16 @@ JpegSegment ExifSegment(int orientation, bool big_endian = true);
 // A fresh folder for the test, removed at the end of the process.
 std::string TempDir();
 
+// A test's own folder with pattern photos written into it on demand.
+struct PhotoFolder {
+  std::string dir = TempDir();
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  // Writes a w x h pattern photo under name and returns its path.
+  std::string Photo(const std::string& name, int w, int h) const {
+    std::string p = Path(name);
+    WriteJpeg(p, PatternBitmap(w, h));
+    return p;
+  }
+};
+
 }  // namespace lumikado::testing
