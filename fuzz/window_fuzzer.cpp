@@ -347,11 +347,13 @@ class Session {
       }
       case 11: {
         const int w = in_.Range(0, 900), h = in_.Range(0, 700);
-        // At actual size the view keeps its place when the window changes
-        // size, and a smaller window can leave it wholly outside the picture
-        // area. Tolerated until the mode changes; the placement is mended
-        // separately.
-        if (user_.Caption("SpeedButton14") == kOfferFit) moved_at_actual_size_ = true;
+        // A resize that finds the size fields' one-shot flag set only keeps
+        // the window's minimum and leaves the view where it was (the flag
+        // stays set after a size field's text that is not a number): at
+        // actual size a smaller window can then leave the view wholly
+        // outside the picture area. Tolerated until the mode changes.
+        if (user_.form().ep && user_.Caption("SpeedButton14") == kOfferFit)
+          moved_at_actual_size_ = true;
         Log("ResizeClient " + std::to_string(w) + " x " + std::to_string(h));
         user_.ResizeClient(w, h);
         break;
