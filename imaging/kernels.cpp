@@ -471,6 +471,97 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
   return plain::VerticalRound(rows, w, taps, i, n, limit, out, near, found);
 }
 
+#if HWY_TARGET == HWY_AVX3
+
+// AVX-512 picks 16-bit lanes from two whole vectors, so the halving keeps
+// the bytes in their order: the column sums of every source byte, then the
+// row filter at every source byte, of which one permutation keeps the even
+// pixels, where the portable code has to take the channels apart first.
+// The two passes take turns over stretches of the row, so that the reading
+// of the source rows goes on while the second pass works.
+
+// Source bytes a stretch: a whole number of vectors.
+constexpr size_t kHalfStretch = 2048;
+
+// How far ahead the new source rows are asked for: nearer is too late, and
+// further lets the stream's pages run ahead of the hardware's own fetching.
+constexpr size_t kHalfAhead = 2048;
+
+// The column sums of the halving for source bytes i .. end - 1 (end a
+// multiple of 32, or n): v[i] for byte i.
+HWY_INLINE void HalfColumnsInOrder(const uint8_t* const* rows, size_t i, size_t end, uint16_t* v) {
+  const __m512i seven = _mm512_set1_epi16(7);
+  auto wide = [](const uint8_t* p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  };
+  const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+  for (; i + 32 <= end; i += 32) {
+    // The lower two rows are new to the caches; the upper two were read for
+    // the target row above.
+    hwy::Prefetch(r2 + i + kHalfAhead);
+    hwy::Prefetch(r3 + i + kHalfAhead);
+    const __m512i outer = _mm512_add_epi16(wide(r0 + i), wide(r3 + i));
+    const __m512i inner = _mm512_add_epi16(wide(r1 + i), wide(r2 + i));
+    _mm512_storeu_si512(v + i, _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, seven)));
+  }
+  for (; i < end; ++i) v[i] = static_cast<uint16_t>(r0[i] + 7 * (r1[i] + r2[i]) + r3[i]);
+}
+
+// The row filter 1, 7, 7, 1 at 32 source bytes from p on, one pixel apart.
+HWY_INLINE __m512i HalfFilter(const uint16_t* p) {
+  auto load = [](const uint16_t* q) { return _mm512_loadu_si512(q); };
+  const __m512i outer = _mm512_add_epi16(load(p - 3), load(p + 6));
+  const __m512i inner = _mm512_add_epi16(load(p), load(p + 3));
+  return _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, _mm512_set1_epi16(7)));
+}
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+               uint32_t* ties) {
+  const size_t n = 6 * static_cast<size_t>(w2), bytes = 3 * static_cast<size_t>(w2);
+  // v[-3 .. -1] and v[n .. n + 2] repeat the edge pixels.
+  uint16_t* v = scratch + 8;
+  // Target byte j (pixel j / 3, channel j % 3) is the filter at source byte
+  // 2j - j % 3. From the filter at 64 source bytes, the permutation takes
+  // ten target pixels: 30 bytes, stored as 32 of which the next store
+  // overwrites the last two.
+  alignas(64) static const uint16_t kPick[32] = {0,  1,  2,  6,  7,  8,  12, 13, 14, 18, 19,
+                                                 20, 24, 25, 26, 30, 31, 32, 36, 37, 38, 42,
+                                                 43, 44, 48, 49, 50, 54, 55, 56, 0,  0};
+  constexpr __mmask32 kTen = 0x3FFFFFFF;
+  const __m512i pick = _mm512_load_si512(kPick);
+  const __m512i round = _mm512_set1_epi16(127), low = _mm512_set1_epi16(0xFF);
+  const __m512i half = _mm512_set1_epi16(128);
+  size_t found = 0, j = 0;
+  for (size_t done = 0; done < n;) {
+    const size_t end = std::min(n, done + kHalfStretch);
+    HalfColumnsInOrder(rows, done, end, v);
+    if (done == 0) std::copy(v, v + 3, v - 3);
+    done = end;
+    if (done == n) std::copy(v + n - 3, v + n, v + n);
+    // Every column sum that counts in the 30 bytes from j on is in place
+    // (the store's last two bytes aside, which the loads beyond may spoil).
+    const size_t ready = done == n ? n + 3 : done;
+    for (; j + 32 <= bytes && 2 * j + 63 <= ready; j += 30) {
+      const uint16_t* p = v + 2 * j;
+      const __m512i s = _mm512_permutex2var_epi16(HalfFilter(p), pick, HalfFilter(p + 32));
+      const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(s, round), 8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm512_cvtepi16_epi8(rounded));
+      const uint32_t tie = _mm512_mask_cmpeq_epi16_mask(kTen, _mm512_and_si512(s, low), half);
+      for (uint32_t bits = tie; bits; bits &= bits - 1)
+        ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits));
+    }
+  }
+  for (; j < bytes; ++j) {
+    const uint16_t* p = v + 2 * j - j % 3;
+    const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
+    out[j] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & 255) == 128) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+#else
+
 // The halving takes the three channels apart as it loads them; a 16-bit
 // lane of a channel's bytes holds an even pixel in its low byte and the odd
 // one after it in its high byte.
@@ -561,6 +652,8 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
   }
   return plain::HalfOut(static_cast<int32_t>(x), w2, w2, scratch, out, ties, found);
 }
+
+#endif
 
 HWY_INLINE VW LoadWide(const uint8_t* p) { return hn::PromoteTo(DW(), hn::LoadU(DWB(), p)); }
 

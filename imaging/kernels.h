@@ -37,9 +37,11 @@ inline size_t WeightIndex(int32_t x, int taps, int k) {
 }
 
 // Six planes, the column sums of even and odd source pixels per channel,
-// each with one more entry at both ends.
+// each with one more entry at both ends; or, in sets that pick lanes across
+// a whole vector, the column sums in the order of the bytes, with room for
+// the edge pixels and for the loads that run past the end.
 inline size_t HalfStride(int32_t w2) { return static_cast<size_t>(w2) + 2; }
-inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2); }
+inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2) + 64; }
 
 struct Kernels {
   const char* name;
