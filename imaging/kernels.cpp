@@ -423,10 +423,22 @@ HWY_INLINE size_t RoundBlock(const VF* x, float limit, uint8_t* out, size_t i, u
   const DFB db;
   const size_t N = hn::Lanes(df);
   VF worst = hn::Zero(df);
+  HWY_UNROLL(4)
   for (size_t j = 0; j < kUnroll; ++j) {
+#if HWY_TARGET == HWY_AVX3
+    // The values lie far inside the range of int32, which the portable
+    // conversion guards, and AVX-512 narrows to bytes in one step, where the
+    // portable demotion takes four.
+    (void)db;
+    const __m512i r = _mm512_cvtps_epi32(x[j].raw);
+    worst = hn::Max(worst, hn::Abs(hn::Sub(x[j], VF{_mm512_cvtepi32_ps(r)})));
+    const __m128i bytes = _mm512_cvtusepi32_epi8(_mm512_max_epi32(r, _mm512_setzero_si512()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j * N), bytes);
+#else
     const VI r = hn::NearestInt(x[j]);
     worst = hn::Max(worst, hn::Abs(hn::Sub(x[j], hn::ConvertTo(df, r))));
     hn::StoreU(hn::DemoteTo(db, r), db, out + i + j * N);
+#endif
   }
   if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, limit)))) return found;
   // Rare: find them one by one, by the same test.
@@ -451,22 +463,44 @@ size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t
   return plain::RoundBytes(v, i, n, limit, out, near, found);
 }
 
-size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
-                     uint8_t* out, uint32_t* near) {
+// A kTaps of 0 takes the number of taps at run time; with a fixed number
+// the sums stay in registers.
+template <int kTaps>
+HWY_INLINE size_t VerticalRoundTaps(const float* const* rows, const float* w, int taps, size_t n,
+                                    float limit, uint8_t* out, uint32_t* near, size_t& i) {
   const DF df;
   const size_t N = hn::Lanes(df);
-  const float limit = 0.5f - margin;
-  size_t found = 0, i = 0;
+  const int count = kTaps ? kTaps : taps;
+  size_t found = 0;
   for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    // Unrolled in full, or GCC keeps the sums in memory.
     VF acc[kUnroll];
     const VF w0 = hn::Set(df, w[0]);
+    HWY_UNROLL(4)
     for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(hn::LoadU(df, rows[0] + i + j * N), w0);
-    for (int k = 1; k < taps; ++k) {
+    HWY_UNROLL(4)
+    for (int k = 1; k < count; ++k) {
       const VF wk = hn::Set(df, w[k]);
+      HWY_UNROLL(4)
       for (size_t j = 0; j < kUnroll; ++j)
         acc[j] = hn::MulAdd(hn::LoadU(df, rows[k] + i + j * N), wk, acc[j]);
     }
     found = RoundBlock(acc, limit, out, i, near, found);
+  }
+  return found;
+}
+
+size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
+                     uint8_t* out, uint32_t* near) {
+  const float limit = 0.5f - margin;
+  size_t i = 0, found;
+  // Enlargements take two or three taps.
+  if (taps == 2) {
+    found = VerticalRoundTaps<2>(rows, w, taps, n, limit, out, near, i);
+  } else if (taps == 3) {
+    found = VerticalRoundTaps<3>(rows, w, taps, n, limit, out, near, i);
+  } else {
+    found = VerticalRoundTaps<0>(rows, w, taps, n, limit, out, near, i);
   }
   return plain::VerticalRound(rows, w, taps, i, n, limit, out, near, found);
 }
