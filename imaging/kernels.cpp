@@ -25,6 +25,12 @@
 
 namespace lumikado::simd::plain {
 
+// A sum S of the halving with S mod 512 = 384 lies on a half, k + 0.5 with
+// an odd k, which the shift rounds down to k: only those may need to go up
+// to the even neighbour.
+constexpr int kOddHalfBits = 511;
+constexpr int kOddHalf = 384;
+
 // (s * 7282) >> 16 is s div 9 for every box sum s of nine bytes.
 constexpr uint16_t kDivideBy9 = 7282;
 static_assert([] {
@@ -151,7 +157,7 @@ inline size_t HalfOut(int32_t first, int32_t end, int32_t w2, const uint16_t* sc
       const uint16_t* odd = even + stride;
       const int s = odd[x] + 7 * (even[x + 1] + odd[x + 1]) + even[x + 2];
       out[3 * x + c] = static_cast<uint8_t>((s + 127) >> 8);
-      if ((s & 255) == 128) ties[found++] = static_cast<uint32_t>(3 * x + c);
+      if ((s & kOddHalfBits) == kOddHalf) ties[found++] = static_cast<uint32_t>(3 * x + c);
     }
   }
   return found;
@@ -563,8 +569,8 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
                                                  43, 44, 48, 49, 50, 54, 55, 56, 0,  0};
   constexpr __mmask32 kTen = 0x3FFFFFFF;
   const __m512i pick = _mm512_load_si512(kPick);
-  const __m512i round = _mm512_set1_epi16(127), low = _mm512_set1_epi16(0xFF);
-  const __m512i half = _mm512_set1_epi16(128);
+  const __m512i round = _mm512_set1_epi16(127), low = _mm512_set1_epi16(plain::kOddHalfBits);
+  const __m512i half = _mm512_set1_epi16(plain::kOddHalf);
   size_t found = 0, j = 0;
   for (size_t done = 0; done < n;) {
     const size_t end = std::min(n, done + kHalfStretch);
@@ -589,7 +595,7 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
     const uint16_t* p = v + 2 * j - j % 3;
     const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
     out[j] = static_cast<uint8_t>((s + 127) >> 8);
-    if ((s & 255) == 128) ties[found++] = static_cast<uint32_t>(j);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
   }
   return found;
 }
@@ -635,12 +641,12 @@ HWY_INLINE void StoreColumns(const Parities& top, const Parities& upper, const P
 }
 
 // One channel of N target pixels from the column sums: the bytes, and which
-// sums lie on a half.
+// sums lie on a half that rounds down to an odd byte.
 HWY_INLINE hn::Vec<DWB> HalfBytes(const uint16_t* even, const uint16_t* odd, hn::Mask<DW>& tie) {
   const DW dw;
   const VW s = Weigh(hn::LoadU(dw, odd), hn::LoadU(dw, even + 1), hn::LoadU(dw, odd + 1),
                      hn::LoadU(dw, even + 2));
-  tie = hn::Eq(hn::And(s, hn::Set(dw, 0xFF)), hn::Set(dw, 128));
+  tie = hn::Eq(hn::And(s, hn::Set(dw, plain::kOddHalfBits)), hn::Set(dw, plain::kOddHalf));
   return hn::DemoteTo(DWB(), hn::BitCast(DS(), hn::ShiftRight<8>(hn::Add(s, hn::Set(dw, 127)))));
 }
 

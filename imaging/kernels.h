@@ -72,8 +72,9 @@ struct Kernels {
   // S is the sum of that channel over source columns 2x - 1 .. 2x + 2 (the
   // edge pixel standing in beyond the picture) and the four rows, weighted
   // 1, 7, 7, 1 on each axis; out = S / 256 rounded to nearest, a half
-  // downwards. The indexes of the halves (S mod 256 = 128) go to ties, in
-  // no particular order; returns how many. scratch: HalfScratch(w2) entries.
+  // downwards. The indexes of the halves that went down to an odd byte
+  // (S mod 512 = 384) go to ties, in no particular order; returns how many.
+  // scratch: HalfScratch(w2) entries.
   size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
                     uint32_t* ties);
 

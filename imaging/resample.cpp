@@ -267,7 +267,8 @@ class Resampler {
   // - S mod 256 = 128 (S / 256 = k + 0.5): the mean lies just below the
   //   half and rounds to k, unless every pixel of the trimmed rows and
   //   columns is 0; then it is exactly k + 0.5, every term of the formula is
-  //   exact, and it rounds to the even neighbour.
+  //   exact, and it rounds to the even neighbour: up when k is odd, which
+  //   are the only halves simd::Kernels::HalfRow reports.
   void Halve() const {
     ParallelRows(H2_, static_cast<size_t>(W_) * 3 * 2, [&](int32_t y0, int32_t y1) {
       std::vector<uint16_t> scratch(simd::HalfScratch(W2_));
@@ -280,7 +281,7 @@ class Resampler {
         const size_t found = k_.HalfRow(rows, W2_, scratch.data(), out, ties.data());
         for (size_t i = 0; i < found; ++i) {
           const uint32_t j = ties[i];
-          if (out[j] % 2 == 1 && TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];
+          if (TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];
         }
       }
     });
