@@ -521,7 +521,7 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
 // of the source rows goes on while the second pass works.
 
 // Source bytes a stretch: a whole number of vectors.
-constexpr size_t kHalfStretch = 2048;
+constexpr size_t kHalfStretch = 1024;
 
 // How far ahead the new source rows are asked for: nearer is too late, and
 // further lets the stream's pages run ahead of the hardware's own fetching.
