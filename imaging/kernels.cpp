@@ -65,28 +65,32 @@ inline void Horizontal(const float* in, const int32_t* first3, const float* w4, 
   }
 }
 
+// A value x is near a half when |x - nearest integer| + margin x exceeds
+// this: a half less what the rounding of that test itself may take away.
+constexpr float kNearHalf = 0.5f - 0x1p-22f;
+
 // Stores the nearest integer of a value from 0 to 255, halves to even (the
 // processor's rounding mode, as the vector conversions use), and tells
-// whether the value lies farther than limit from it, that is, near a half.
-inline bool RoundOne(float x, float limit, uint8_t* out) {
+// whether the value lies near a half.
+inline bool RoundOne(float x, float margin, uint8_t* out) {
   const float r = std::nearbyint(x);
   *out = static_cast<uint8_t>(static_cast<int32_t>(r));
-  return std::fabs(x - r) > limit;
+  return std::fabs(x - r) + margin * x > kNearHalf;
 }
 
-inline size_t RoundBytes(const float* v, size_t i, size_t n, float limit, uint8_t* out,
+inline size_t RoundBytes(const float* v, size_t i, size_t n, float margin, uint8_t* out,
                          uint32_t* near, size_t found) {
   for (; i < n; ++i)
-    if (RoundOne(v[i], limit, out + i)) near[found++] = static_cast<uint32_t>(i);
+    if (RoundOne(v[i], margin, out + i)) near[found++] = static_cast<uint32_t>(i);
   return found;
 }
 
 inline size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t i, size_t n,
-                            float limit, uint8_t* out, uint32_t* near, size_t found) {
+                            float margin, uint8_t* out, uint32_t* near, size_t found) {
   for (; i < n; ++i) {
     float s = rows[0][i] * w[0];
     for (int k = 1; k < taps; ++k) s = s + rows[k][i] * w[k];
-    if (RoundOne(s, limit, out + i)) near[found++] = static_cast<uint32_t>(i);
+    if (RoundOne(s, margin, out + i)) near[found++] = static_cast<uint32_t>(i);
   }
   return found;
 }
@@ -197,11 +201,11 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
   plain::Horizontal(in, first3, w4, taps, out, 0, count);
 }
 size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
-  return plain::RoundBytes(v, 0, n, 0.5f - margin, out, near, 0);
+  return plain::RoundBytes(v, 0, n, margin, out, near, 0);
 }
 size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
                      uint8_t* out, uint32_t* near) {
-  return plain::VerticalRound(rows, w, taps, 0, n, 0.5f - margin, out, near, 0);
+  return plain::VerticalRound(rows, w, taps, 0, n, margin, out, near, 0);
 }
 size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
   return plain::Adjust(in, out, 0, n, p);
@@ -422,12 +426,13 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
 
 // Stores the nearest integers of kUnroll vectors of values from 0 to 255,
 // halves to even, as bytes, and adds the index of every value that lies
-// farther than limit from its integer, that is, near a half.
-HWY_INLINE size_t RoundBlock(const VF* x, float limit, uint8_t* out, size_t i, uint32_t* near,
+// near a half, by the test of plain::RoundOne.
+HWY_INLINE size_t RoundBlock(const VF* x, float margin, uint8_t* out, size_t i, uint32_t* near,
                              size_t found) {
   const DF df;
   const DFB db;
   const size_t N = hn::Lanes(df);
+  const VF m = hn::Set(df, margin);
   VF worst = hn::Zero(df);
   HWY_UNROLL(4)
   for (size_t j = 0; j < kUnroll; ++j) {
@@ -437,43 +442,42 @@ HWY_INLINE size_t RoundBlock(const VF* x, float limit, uint8_t* out, size_t i, u
     // portable demotion takes four.
     (void)db;
     const __m512i r = _mm512_cvtps_epi32(x[j].raw);
-    worst = hn::Max(worst, hn::Abs(hn::Sub(x[j], VF{_mm512_cvtepi32_ps(r)})));
+    worst = hn::Max(worst, hn::MulAdd(x[j], m, hn::Abs(hn::Sub(x[j], VF{_mm512_cvtepi32_ps(r)}))));
     const __m128i bytes = _mm512_cvtusepi32_epi8(_mm512_max_epi32(r, _mm512_setzero_si512()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j * N), bytes);
 #else
     const VI r = hn::NearestInt(x[j]);
-    worst = hn::Max(worst, hn::Abs(hn::Sub(x[j], hn::ConvertTo(df, r))));
+    worst = hn::Max(worst, hn::MulAdd(x[j], m, hn::Abs(hn::Sub(x[j], hn::ConvertTo(df, r)))));
     hn::StoreU(hn::DemoteTo(db, r), db, out + i + j * N);
 #endif
   }
-  if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, limit)))) return found;
+  if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, plain::kNearHalf)))) return found;
   // Rare: find them one by one, by the same test.
   alignas(64) float v[kUnroll * hn::MaxLanes(df)];
   for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
   uint8_t ignored;
   for (size_t k = 0; k < kUnroll * N; ++k)
-    if (plain::RoundOne(v[k], limit, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
+    if (plain::RoundOne(v[k], margin, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
   return found;
 }
 
 size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
   const DF df;
   const size_t N = hn::Lanes(df);
-  const float limit = 0.5f - margin;
   size_t found = 0, i = 0;
   for (; i + kUnroll * N <= n; i += kUnroll * N) {
     VF x[kUnroll];
     for (size_t j = 0; j < kUnroll; ++j) x[j] = hn::LoadU(df, v + i + j * N);
-    found = RoundBlock(x, limit, out, i, near, found);
+    found = RoundBlock(x, margin, out, i, near, found);
   }
-  return plain::RoundBytes(v, i, n, limit, out, near, found);
+  return plain::RoundBytes(v, i, n, margin, out, near, found);
 }
 
 // A kTaps of 0 takes the number of taps at run time; with a fixed number
 // the sums stay in registers.
 template <int kTaps>
 HWY_INLINE size_t VerticalRoundTaps(const float* const* rows, const float* w, int taps, size_t n,
-                                    float limit, uint8_t* out, uint32_t* near, size_t& i) {
+                                    float margin, uint8_t* out, uint32_t* near, size_t& i) {
   const DF df;
   const size_t N = hn::Lanes(df);
   const int count = kTaps ? kTaps : taps;
@@ -491,24 +495,23 @@ HWY_INLINE size_t VerticalRoundTaps(const float* const* rows, const float* w, in
       for (size_t j = 0; j < kUnroll; ++j)
         acc[j] = hn::MulAdd(hn::LoadU(df, rows[k] + i + j * N), wk, acc[j]);
     }
-    found = RoundBlock(acc, limit, out, i, near, found);
+    found = RoundBlock(acc, margin, out, i, near, found);
   }
   return found;
 }
 
 size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
                      uint8_t* out, uint32_t* near) {
-  const float limit = 0.5f - margin;
   size_t i = 0, found;
   // Enlargements take two or three taps.
   if (taps == 2) {
-    found = VerticalRoundTaps<2>(rows, w, taps, n, limit, out, near, i);
+    found = VerticalRoundTaps<2>(rows, w, taps, n, margin, out, near, i);
   } else if (taps == 3) {
-    found = VerticalRoundTaps<3>(rows, w, taps, n, limit, out, near, i);
+    found = VerticalRoundTaps<3>(rows, w, taps, n, margin, out, near, i);
   } else {
-    found = VerticalRoundTaps<0>(rows, w, taps, n, limit, out, near, i);
+    found = VerticalRoundTaps<0>(rows, w, taps, n, margin, out, near, i);
   }
-  return plain::VerticalRound(rows, w, taps, i, n, limit, out, near, found);
+  return plain::VerticalRound(rows, w, taps, i, n, margin, out, near, found);
 }
 
 #if HWY_TARGET == HWY_AVX3

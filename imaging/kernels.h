@@ -59,8 +59,9 @@ struct Kernels {
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
                      bool adjacent, float* out, int32_t count);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
-  // 255. The indexes of the values nearer than `margin` to a half go to
-  // near, in increasing order; returns how many there are.
+  // 255. The indexes of the values nearer to a half than margin * v[i] (and
+  // a little more, for the rounding of the test) go to near, in increasing
+  // order; returns how many there are.
   size_t (*RoundBytes)(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near);
   // RoundBytes of the sums that VerticalBytes would make of float rows.
   size_t (*VerticalRound)(const float* const* rows, const float* w, int taps, size_t n,

@@ -182,11 +182,14 @@ struct Strip {
   }
 };
 
-// How far a single-precision value may lie from the exact mean, for sums of
-// nonnegative terms below 255 with the given numbers of taps: each product,
-// sum and weight rounding adds at most one unit of 2^-24 of the value.
+// How far a single-precision value may lie from the exact mean, per unit of
+// the mean, for sums of nonnegative terms with nonnegative weights and the
+// given numbers of taps: each product, sum and weight rounding adds at most
+// one unit of 2^-24 of the value, and the value lies within that of the
+// mean. Relative to the value, the bound leaves dark values, whose halves
+// the trim moves by less than 255 times 2^-24, to the single precision too.
 float Margin(int x_taps, int y_taps) {
-  return static_cast<float>(255.0 * (x_taps + y_taps + 4) * std::ldexp(1.0, -24) * 1.01 + 1e-9);
+  return static_cast<float>((x_taps + y_taps + 4) * std::ldexp(1.0, -24) * 1.02);
 }
 
 // The buffers of one strip of target rows: each strip of rows that runs on
