@@ -66,12 +66,13 @@ void* MapAnywhere(size_t bytes) {
 size_t HugeLength(size_t bytes) { return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1); }
 
 void* MapOnHugePages(size_t length) {
-  const auto start = reinterpret_cast<uintptr_t>(MapAnywhere(length + kHugePageBytes));
-  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
-  if (aligned > start) munmap(reinterpret_cast<void*>(start), aligned - start);
-  const uintptr_t end = aligned + length, map_end = start + length + kHugePageBytes;
-  if (map_end > end) munmap(reinterpret_cast<void*>(end), map_end - end);
-  return reinterpret_cast<void*>(aligned);
+  auto* start = static_cast<uint8_t*>(MapAnywhere(length + kHugePageBytes));
+  const size_t skip =
+      (kHugePageBytes - reinterpret_cast<uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
+  if (skip > 0) munmap(start, skip);
+  uint8_t* aligned = start + skip;
+  if (skip < kHugePageBytes) munmap(aligned + length, kHugePageBytes - skip);
+  return aligned;
 }
 }  // namespace
 
