@@ -96,6 +96,17 @@ void BM_TrimCopy(benchmark::State& state) {
   }
 }
 
+// A new picture written once, as the resampler makes its result: the part of
+// its time that peers writing into an array made beforehand do not spend.
+void BM_NewPicture(benchmark::State& state, int32_t w, int32_t h) {
+  for (auto _ : state) {
+    TBitmap out;
+    out.AllocateUninitialized(w, h);
+    std::memset(out.Handle()->Data(), 0, out.Handle()->Bytes());
+    benchmark::DoNotOptimize(out);
+  }
+}
+
 void BM_CopyPictureBytes(benchmark::State& state) {
   const TBitmap& work = Photo(6000, 4000);
   TBitmap view;
@@ -139,6 +150,12 @@ BENCHMARK(BM_TrimCopy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CopyPictureBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NewPicture, 3000x2000, 3000, 2000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_NewPicture, 4000x2666, 4000, 2666)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace lumikado

@@ -140,6 +140,13 @@ def main():
             lambda: large_pil.point(lut.tolist() * 3), repetitions)))
     peers.append(("our memcpy of the picture", mine["BM_CopyPictureBytes"]))
     row("slider step 6000x4000", "BM_SliderStep", peers)
+    # What a resample's result costs before a pixel is computed: ours makes a
+    # new picture, where the peers above write into an array made beforehand.
+    mine.update(ours(bench, repetitions, "BM_NewPicture"))
+    for w2, h2 in ((3000, 2000), (4000, 2666)):
+        rows.append((f"new picture {w2}x{h2}, written once", (mine[f"BM_NewPicture/{w2}x{h2}"],) * 2,
+                     "numpy empty + fill", median_ms(
+                         lambda: np.empty((h2, w2, 3), np.uint8).fill(0), repetitions)))
     cut = large[200:3800, 300:5700]
     row("trim copy 5400x3600 of 6000x4000", "BM_TrimCopy", [
         ("numpy copy of the cut", median_ms(lambda: np.array(cut, copy=True), repetitions))])

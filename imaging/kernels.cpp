@@ -25,6 +25,12 @@
 
 namespace lumikado::simd::plain {
 
+// A sum S of the halving with S mod 512 = 384 lies on a half, k + 0.5 with
+// an odd k, which the shift rounds down to k: only those may need to go up
+// to the even neighbour.
+constexpr int kOddHalfBits = 511;
+constexpr int kOddHalf = 384;
+
 // (s * 7282) >> 16 is s div 9 for every box sum s of nine bytes.
 constexpr uint16_t kDivideBy9 = 7282;
 static_assert([] {
@@ -59,28 +65,32 @@ inline void Horizontal(const float* in, const int32_t* first3, const float* w4, 
   }
 }
 
+// A value x is near a half when |x - nearest integer| + margin x exceeds
+// this: a half less what the rounding of that test itself may take away.
+constexpr float kNearHalf = 0.5f - 0x1p-22f;
+
 // Stores the nearest integer of a value from 0 to 255, halves to even (the
 // processor's rounding mode, as the vector conversions use), and tells
-// whether the value lies farther than limit from it, that is, near a half.
-inline bool RoundOne(float x, float limit, uint8_t* out) {
+// whether the value lies near a half.
+inline bool RoundOne(float x, float margin, uint8_t* out) {
   const float r = std::nearbyint(x);
   *out = static_cast<uint8_t>(static_cast<int32_t>(r));
-  return std::fabs(x - r) > limit;
+  return std::fabs(x - r) + margin * x > kNearHalf;
 }
 
-inline size_t RoundBytes(const float* v, size_t i, size_t n, float limit, uint8_t* out,
+inline size_t RoundBytes(const float* v, size_t i, size_t n, float margin, uint8_t* out,
                          uint32_t* near, size_t found) {
   for (; i < n; ++i)
-    if (RoundOne(v[i], limit, out + i)) near[found++] = static_cast<uint32_t>(i);
+    if (RoundOne(v[i], margin, out + i)) near[found++] = static_cast<uint32_t>(i);
   return found;
 }
 
 inline size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t i, size_t n,
-                            float limit, uint8_t* out, uint32_t* near, size_t found) {
+                            float margin, uint8_t* out, uint32_t* near, size_t found) {
   for (; i < n; ++i) {
     float s = rows[0][i] * w[0];
     for (int k = 1; k < taps; ++k) s = s + rows[k][i] * w[k];
-    if (RoundOne(s, limit, out + i)) near[found++] = static_cast<uint32_t>(i);
+    if (RoundOne(s, margin, out + i)) near[found++] = static_cast<uint32_t>(i);
   }
   return found;
 }
@@ -151,7 +161,7 @@ inline size_t HalfOut(int32_t first, int32_t end, int32_t w2, const uint16_t* sc
       const uint16_t* odd = even + stride;
       const int s = odd[x] + 7 * (even[x + 1] + odd[x + 1]) + even[x + 2];
       out[3 * x + c] = static_cast<uint8_t>((s + 127) >> 8);
-      if ((s & 255) == 128) ties[found++] = static_cast<uint32_t>(3 * x + c);
+      if ((s & kOddHalfBits) == kOddHalf) ties[found++] = static_cast<uint32_t>(3 * x + c);
     }
   }
   return found;
@@ -191,11 +201,11 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
   plain::Horizontal(in, first3, w4, taps, out, 0, count);
 }
 size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
-  return plain::RoundBytes(v, 0, n, 0.5f - margin, out, near, 0);
+  return plain::RoundBytes(v, 0, n, margin, out, near, 0);
 }
 size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
                      uint8_t* out, uint32_t* near) {
-  return plain::VerticalRound(rows, w, taps, 0, n, 0.5f - margin, out, near, 0);
+  return plain::VerticalRound(rows, w, taps, 0, n, margin, out, near, 0);
 }
 size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
   return plain::Adjust(in, out, 0, n, p);
@@ -416,60 +426,184 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
 
 // Stores the nearest integers of kUnroll vectors of values from 0 to 255,
 // halves to even, as bytes, and adds the index of every value that lies
-// farther than limit from its integer, that is, near a half.
-HWY_INLINE size_t RoundBlock(const VF* x, float limit, uint8_t* out, size_t i, uint32_t* near,
+// near a half, by the test of plain::RoundOne.
+HWY_INLINE size_t RoundBlock(const VF* x, float margin, uint8_t* out, size_t i, uint32_t* near,
                              size_t found) {
   const DF df;
   const DFB db;
   const size_t N = hn::Lanes(df);
+  const VF m = hn::Set(df, margin);
   VF worst = hn::Zero(df);
+  HWY_UNROLL(4)
   for (size_t j = 0; j < kUnroll; ++j) {
+#if HWY_TARGET == HWY_AVX3
+    // The values lie far inside the range of int32, which the portable
+    // conversion guards, and AVX-512 narrows to bytes in one step, where the
+    // portable demotion takes four.
+    (void)db;
+    const __m512i r = _mm512_cvtps_epi32(x[j].raw);
+    worst = hn::Max(worst, hn::MulAdd(x[j], m, hn::Abs(hn::Sub(x[j], VF{_mm512_cvtepi32_ps(r)}))));
+    const __m128i bytes = _mm512_cvtusepi32_epi8(_mm512_max_epi32(r, _mm512_setzero_si512()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + j * N), bytes);
+#else
     const VI r = hn::NearestInt(x[j]);
-    worst = hn::Max(worst, hn::Abs(hn::Sub(x[j], hn::ConvertTo(df, r))));
+    worst = hn::Max(worst, hn::MulAdd(x[j], m, hn::Abs(hn::Sub(x[j], hn::ConvertTo(df, r)))));
     hn::StoreU(hn::DemoteTo(db, r), db, out + i + j * N);
+#endif
   }
-  if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, limit)))) return found;
+  if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, plain::kNearHalf)))) return found;
   // Rare: find them one by one, by the same test.
   alignas(64) float v[kUnroll * hn::MaxLanes(df)];
   for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
   uint8_t ignored;
   for (size_t k = 0; k < kUnroll * N; ++k)
-    if (plain::RoundOne(v[k], limit, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
+    if (plain::RoundOne(v[k], margin, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
   return found;
 }
 
 size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
   const DF df;
   const size_t N = hn::Lanes(df);
-  const float limit = 0.5f - margin;
   size_t found = 0, i = 0;
   for (; i + kUnroll * N <= n; i += kUnroll * N) {
     VF x[kUnroll];
     for (size_t j = 0; j < kUnroll; ++j) x[j] = hn::LoadU(df, v + i + j * N);
-    found = RoundBlock(x, limit, out, i, near, found);
+    found = RoundBlock(x, margin, out, i, near, found);
   }
-  return plain::RoundBytes(v, i, n, limit, out, near, found);
+  return plain::RoundBytes(v, i, n, margin, out, near, found);
+}
+
+// A kTaps of 0 takes the number of taps at run time; with a fixed number
+// the sums stay in registers.
+template <int kTaps>
+HWY_INLINE size_t VerticalRoundTaps(const float* const* rows, const float* w, int taps, size_t n,
+                                    float margin, uint8_t* out, uint32_t* near, size_t& i) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  const int count = kTaps ? kTaps : taps;
+  size_t found = 0;
+  for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    // Unrolled in full, or GCC keeps the sums in memory.
+    VF acc[kUnroll];
+    const VF w0 = hn::Set(df, w[0]);
+    HWY_UNROLL(4)
+    for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(hn::LoadU(df, rows[0] + i + j * N), w0);
+    HWY_UNROLL(4)
+    for (int k = 1; k < count; ++k) {
+      const VF wk = hn::Set(df, w[k]);
+      HWY_UNROLL(4)
+      for (size_t j = 0; j < kUnroll; ++j)
+        acc[j] = hn::MulAdd(hn::LoadU(df, rows[k] + i + j * N), wk, acc[j]);
+    }
+    found = RoundBlock(acc, margin, out, i, near, found);
+  }
+  return found;
 }
 
 size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t n, float margin,
                      uint8_t* out, uint32_t* near) {
-  const DF df;
-  const size_t N = hn::Lanes(df);
-  const float limit = 0.5f - margin;
-  size_t found = 0, i = 0;
-  for (; i + kUnroll * N <= n; i += kUnroll * N) {
-    VF acc[kUnroll];
-    const VF w0 = hn::Set(df, w[0]);
-    for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(hn::LoadU(df, rows[0] + i + j * N), w0);
-    for (int k = 1; k < taps; ++k) {
-      const VF wk = hn::Set(df, w[k]);
-      for (size_t j = 0; j < kUnroll; ++j)
-        acc[j] = hn::MulAdd(hn::LoadU(df, rows[k] + i + j * N), wk, acc[j]);
-    }
-    found = RoundBlock(acc, limit, out, i, near, found);
+  size_t i = 0, found;
+  // Enlargements take two or three taps.
+  if (taps == 2) {
+    found = VerticalRoundTaps<2>(rows, w, taps, n, margin, out, near, i);
+  } else if (taps == 3) {
+    found = VerticalRoundTaps<3>(rows, w, taps, n, margin, out, near, i);
+  } else {
+    found = VerticalRoundTaps<0>(rows, w, taps, n, margin, out, near, i);
   }
-  return plain::VerticalRound(rows, w, taps, i, n, limit, out, near, found);
+  return plain::VerticalRound(rows, w, taps, i, n, margin, out, near, found);
 }
+
+#if HWY_TARGET == HWY_AVX3
+
+// AVX-512 picks 16-bit lanes from two whole vectors, so the halving keeps
+// the bytes in their order: the column sums of every source byte, then the
+// row filter at every source byte, of which one permutation keeps the even
+// pixels, where the portable code has to take the channels apart first.
+// The two passes take turns over stretches of the row, so that the reading
+// of the source rows goes on while the second pass works.
+
+// Source bytes a stretch: a whole number of vectors.
+constexpr size_t kHalfStretch = 1024;
+
+// How far ahead the new source rows are asked for: nearer is too late, and
+// further lets the stream's pages run ahead of the hardware's own fetching.
+constexpr size_t kHalfAhead = 2048;
+
+// The column sums of the halving for source bytes i .. end - 1 (end a
+// multiple of 32, or n): v[i] for byte i.
+HWY_INLINE void HalfColumnsInOrder(const uint8_t* const* rows, size_t i, size_t end, uint16_t* v) {
+  const __m512i seven = _mm512_set1_epi16(7);
+  auto wide = [](const uint8_t* p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  };
+  const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+  for (; i + 32 <= end; i += 32) {
+    // The lower two rows are new to the caches; the upper two were read for
+    // the target row above.
+    hwy::Prefetch(r2 + i + kHalfAhead);
+    hwy::Prefetch(r3 + i + kHalfAhead);
+    const __m512i outer = _mm512_add_epi16(wide(r0 + i), wide(r3 + i));
+    const __m512i inner = _mm512_add_epi16(wide(r1 + i), wide(r2 + i));
+    _mm512_storeu_si512(v + i, _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, seven)));
+  }
+  for (; i < end; ++i) v[i] = static_cast<uint16_t>(r0[i] + 7 * (r1[i] + r2[i]) + r3[i]);
+}
+
+// The row filter 1, 7, 7, 1 at 32 source bytes from p on, one pixel apart.
+HWY_INLINE __m512i HalfFilter(const uint16_t* p) {
+  auto load = [](const uint16_t* q) { return _mm512_loadu_si512(q); };
+  const __m512i outer = _mm512_add_epi16(load(p - 3), load(p + 6));
+  const __m512i inner = _mm512_add_epi16(load(p), load(p + 3));
+  return _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, _mm512_set1_epi16(7)));
+}
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+               uint32_t* ties) {
+  const size_t n = 6 * static_cast<size_t>(w2), bytes = 3 * static_cast<size_t>(w2);
+  // v[-3 .. -1] and v[n .. n + 2] repeat the edge pixels.
+  uint16_t* v = scratch + 8;
+  // Target byte j (pixel j / 3, channel j % 3) is the filter at source byte
+  // 2j - j % 3. From the filter at 64 source bytes, the permutation takes
+  // ten target pixels: 30 bytes, stored as 32 of which the next store
+  // overwrites the last two.
+  alignas(64) static const uint16_t kPick[32] = {0,  1,  2,  6,  7,  8,  12, 13, 14, 18, 19,
+                                                 20, 24, 25, 26, 30, 31, 32, 36, 37, 38, 42,
+                                                 43, 44, 48, 49, 50, 54, 55, 56, 0,  0};
+  constexpr __mmask32 kTen = 0x3FFFFFFF;
+  const __m512i pick = _mm512_load_si512(kPick);
+  const __m512i round = _mm512_set1_epi16(127), low = _mm512_set1_epi16(plain::kOddHalfBits);
+  const __m512i half = _mm512_set1_epi16(plain::kOddHalf);
+  size_t found = 0, j = 0;
+  for (size_t done = 0; done < n;) {
+    const size_t end = std::min(n, done + kHalfStretch);
+    HalfColumnsInOrder(rows, done, end, v);
+    if (done == 0) std::copy(v, v + 3, v - 3);
+    done = end;
+    if (done == n) std::copy(v + n - 3, v + n, v + n);
+    // Every column sum that counts in the 30 bytes from j on is in place
+    // (the store's last two bytes aside, which the loads beyond may spoil).
+    const size_t ready = done == n ? n + 3 : done;
+    for (; j + 32 <= bytes && 2 * j + 63 <= ready; j += 30) {
+      const uint16_t* p = v + 2 * j;
+      const __m512i s = _mm512_permutex2var_epi16(HalfFilter(p), pick, HalfFilter(p + 32));
+      const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(s, round), 8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm512_cvtepi16_epi8(rounded));
+      const uint32_t tie = _mm512_mask_cmpeq_epi16_mask(kTen, _mm512_and_si512(s, low), half);
+      for (uint32_t bits = tie; bits; bits &= bits - 1)
+        ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits));
+    }
+  }
+  for (; j < bytes; ++j) {
+    const uint16_t* p = v + 2 * j - j % 3;
+    const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
+    out[j] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+#else
 
 // The halving takes the three channels apart as it loads them; a 16-bit
 // lane of a channel's bytes holds an even pixel in its low byte and the odd
@@ -510,12 +644,12 @@ HWY_INLINE void StoreColumns(const Parities& top, const Parities& upper, const P
 }
 
 // One channel of N target pixels from the column sums: the bytes, and which
-// sums lie on a half.
+// sums lie on a half that rounds down to an odd byte.
 HWY_INLINE hn::Vec<DWB> HalfBytes(const uint16_t* even, const uint16_t* odd, hn::Mask<DW>& tie) {
   const DW dw;
   const VW s = Weigh(hn::LoadU(dw, odd), hn::LoadU(dw, even + 1), hn::LoadU(dw, odd + 1),
                      hn::LoadU(dw, even + 2));
-  tie = hn::Eq(hn::And(s, hn::Set(dw, 0xFF)), hn::Set(dw, 128));
+  tie = hn::Eq(hn::And(s, hn::Set(dw, plain::kOddHalfBits)), hn::Set(dw, plain::kOddHalf));
   return hn::DemoteTo(DWB(), hn::BitCast(DS(), hn::ShiftRight<8>(hn::Add(s, hn::Set(dw, 127)))));
 }
 
@@ -561,6 +695,8 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
   }
   return plain::HalfOut(static_cast<int32_t>(x), w2, w2, scratch, out, ties, found);
 }
+
+#endif
 
 HWY_INLINE VW LoadWide(const uint8_t* p) { return hn::PromoteTo(DW(), hn::LoadU(DWB(), p)); }
 

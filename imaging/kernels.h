@@ -37,9 +37,11 @@ inline size_t WeightIndex(int32_t x, int taps, int k) {
 }
 
 // Six planes, the column sums of even and odd source pixels per channel,
-// each with one more entry at both ends.
+// each with one more entry at both ends; or, in sets that pick lanes across
+// a whole vector, the column sums in the order of the bytes, with room for
+// the edge pixels and for the loads that run past the end.
 inline size_t HalfStride(int32_t w2) { return static_cast<size_t>(w2) + 2; }
-inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2); }
+inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2) + 64; }
 
 struct Kernels {
   const char* name;
@@ -57,8 +59,9 @@ struct Kernels {
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
                      bool adjacent, float* out, int32_t count);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
-  // 255. The indexes of the values nearer than `margin` to a half go to
-  // near, in increasing order; returns how many there are.
+  // 255. The indexes of the values nearer to a half than margin * v[i] (and
+  // a little more, for the rounding of the test) go to near, in increasing
+  // order; returns how many there are.
   size_t (*RoundBytes)(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near);
   // RoundBytes of the sums that VerticalBytes would make of float rows.
   size_t (*VerticalRound)(const float* const* rows, const float* w, int taps, size_t n,
@@ -70,8 +73,9 @@ struct Kernels {
   // S is the sum of that channel over source columns 2x - 1 .. 2x + 2 (the
   // edge pixel standing in beyond the picture) and the four rows, weighted
   // 1, 7, 7, 1 on each axis; out = S / 256 rounded to nearest, a half
-  // downwards. The indexes of the halves (S mod 256 = 128) go to ties, in
-  // no particular order; returns how many. scratch: HalfScratch(w2) entries.
+  // downwards. The indexes of the halves that went down to an odd byte
+  // (S mod 512 = 384) go to ties, in no particular order; returns how many.
+  // scratch: HalfScratch(w2) entries.
   size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
                     uint32_t* ties);
 

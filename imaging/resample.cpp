@@ -182,11 +182,14 @@ struct Strip {
   }
 };
 
-// How far a single-precision value may lie from the exact mean, for sums of
-// nonnegative terms below 255 with the given numbers of taps: each product,
-// sum and weight rounding adds at most one unit of 2^-24 of the value.
+// How far a single-precision value may lie from the exact mean, per unit of
+// the mean, for sums of nonnegative terms with nonnegative weights and the
+// given numbers of taps: each product, sum and weight rounding adds at most
+// one unit of 2^-24 of the value, and the value lies within that of the
+// mean. Relative to the value, the bound leaves dark values, whose halves
+// the trim moves by less than 255 times 2^-24, to the single precision too.
 float Margin(int x_taps, int y_taps) {
-  return static_cast<float>(255.0 * (x_taps + y_taps + 4) * std::ldexp(1.0, -24) * 1.01 + 1e-9);
+  return static_cast<float>((x_taps + y_taps + 4) * std::ldexp(1.0, -24) * 1.02);
 }
 
 // The buffers of one strip of target rows: each strip of rows that runs on
@@ -267,7 +270,8 @@ class Resampler {
   // - S mod 256 = 128 (S / 256 = k + 0.5): the mean lies just below the
   //   half and rounds to k, unless every pixel of the trimmed rows and
   //   columns is 0; then it is exactly k + 0.5, every term of the formula is
-  //   exact, and it rounds to the even neighbour.
+  //   exact, and it rounds to the even neighbour: up when k is odd, which
+  //   are the only halves simd::Kernels::HalfRow reports.
   void Halve() const {
     ParallelRows(H2_, static_cast<size_t>(W_) * 3 * 2, [&](int32_t y0, int32_t y1) {
       std::vector<uint16_t> scratch(simd::HalfScratch(W2_));
@@ -280,7 +284,7 @@ class Resampler {
         const size_t found = k_.HalfRow(rows, W2_, scratch.data(), out, ties.data());
         for (size_t i = 0; i < found; ++i) {
           const uint32_t j = ties[i];
-          if (out[j] % 2 == 1 && TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];
+          if (TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];
         }
       }
     });

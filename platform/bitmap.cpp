@@ -19,6 +19,7 @@ namespace {
 // Below this a store comes from malloc; above it from mmap with huge pages.
 constexpr size_t kMappedThreshold = size_t{1} << 21;
 constexpr uintptr_t kPageBytes = 4096;
+constexpr size_t kHugePageBytes = size_t{1} << 21;
 
 // The mapping of the last large store freed is kept for the next store of the
 // same size, as malloc keeps freed memory: the pages of a fresh mapping cost
@@ -26,7 +27,7 @@ constexpr uintptr_t kPageBytes = 4096;
 // that makes a new picture of the same size again (a filter, a resample, the
 // next photo from the same camera). The kernel may take the kept pages back
 // whenever it needs memory (MADV_FREE); the next store then faults them anew.
-constexpr size_t kMostRecycledBytes = static_cast<size_t>(kMaxPixels) * 3 + 4096;
+constexpr size_t kMostRecycledBytes = static_cast<size_t>(kMaxPixels) * 3 + kHugePageBytes;
 std::mutex recycled_mutex;
 void* recycled_data = nullptr;
 size_t recycled_bytes = 0;
@@ -47,6 +48,31 @@ void Recycle(void* data, size_t bytes) {
   if (recycled_data) munmap(recycled_data, recycled_bytes);
   recycled_data = data;
   recycled_bytes = bytes;
+}
+
+void* MapAnywhere(size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+// A store with huge pages is mapped in whole huge pages from a huge-page
+// boundary. The kernel backs only whole aligned 2 MB spans with huge pages,
+// and places a mapping whose length is not a multiple of 2 MB (a picture's
+// seldom is) wherever 4 KB pages fit; and MADV_FREE over part of a huge page
+// splits it. Either way every 4 KB page of a new picture, or of a recycled
+// one, then faults or is marked dirty again on its own, where a huge page
+// costs that once per 2 MB.
+size_t HugeLength(size_t bytes) { return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1); }
+
+void* MapOnHugePages(size_t length) {
+  auto* start = static_cast<uint8_t*>(MapAnywhere(length + kHugePageBytes));
+  const size_t skip =
+      (kHugePageBytes - reinterpret_cast<uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
+  if (skip > 0) munmap(start, skip);
+  uint8_t* aligned = start + skip;
+  if (skip < kHugePageBytes) munmap(aligned + length, kHugePageBytes - skip);
+  return aligned;
 }
 }  // namespace
 
@@ -69,14 +95,15 @@ std::shared_ptr<TPixelStore> TPixelStore::Allocate(int32_t width, int32_t height
     return std::shared_ptr<TPixelStore>(new TPixelStore(width, height, nullptr, false));
   uint8_t* data = nullptr;
   bool mapped = false;
+  size_t length = bytes;  // of the mapping
   if (bytes >= kMappedThreshold) {
     // A filled store is written in scattered rows: whole huge pages would
     // fault in far more than is written, and a recycled mapping is resident.
-    void* p = lazy ? nullptr : TakeRecycled(bytes);
+    length = lazy ? bytes : HugeLength(bytes);
+    void* p = lazy ? nullptr : TakeRecycled(length);
     if (!p) {
-      p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) throw std::bad_alloc();
-      madvise(p, bytes, lazy ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+      p = lazy ? MapAnywhere(length) : MapOnHugePages(length);
+      madvise(p, length, lazy ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
     }
     data = static_cast<uint8_t*>(p);
     mapped = true;
@@ -86,6 +113,7 @@ std::shared_ptr<TPixelStore> TPixelStore::Allocate(int32_t width, int32_t height
   }
   auto store = std::shared_ptr<TPixelStore>(new TPixelStore(width, height, data, mapped));
   store->recyclable_ = !lazy;
+  store->capacity_ = length;
   return store;
 }
 
