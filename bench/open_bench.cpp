@@ -1,7 +1,9 @@
 // Opening a JPEG of 24, 45 and 150 megapixels until the picture is in the
 // slots, beside a plain libjpeg decode of the same file with the same
 // settings into a buffer that is already allocated and touched. Both read the
-// file into memory that is not cleared first.
+// file into memory that is not cleared first (the plain side with new[], so
+// a file over glibc's largest mapping threshold, 32 MB, lands in fresh
+// pages there each time).
 //
 //   build/bench/open_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 //       --benchmark_enable_random_interleaving=true   (one command line)
@@ -16,6 +18,7 @@
 
 #include "app/form1.h"
 #include "bench/test_photo.h"
+#include "platform/jpeg.h"
 
 namespace {
 
@@ -76,24 +79,41 @@ BENCHMARK(BM_PlainLibjpegDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void OpenAndClear(lumikado::TForm1& form, const std::string& path) {
+  lumikado::TDropFiles drop{{path}, false};
+  lumikado::TWMDropFiles msg{&drop, 0};
+  form.WMDropFiles(msg);
+}
+
 void BM_OpenIntoSlots(benchmark::State& state) {
   using namespace lumikado;
   const std::string path = PhotoPath(state);
   bench::InstallHeadlessDesktop();
   TForm1 form;
   form.Show();
+  const bool fresh = state.range(2) != 0;
+  // Opened and cleared once untimed, as the plain decode's buffer is made
+  // and touched before its loop: the freed picture's memory is then at hand
+  // from the first timed open on, whatever ran before.
+  if (!fresh) {
+    OpenAndClear(form, path);
+    form.ClearPictures();
+    form.Timer1Timer(nullptr);
+  }
   for (auto _ : state) {
-    TDropFiles drop{{path}, false};
-    TWMDropFiles msg{&drop, 0};
-    form.WMDropFiles(msg);
+    OpenAndClear(form, path);
     state.PauseTiming();
     if (!form.PictureShown()) state.SkipWithError("the picture did not open");
     form.ClearPictures();
     form.Timer1Timer(nullptr);
-    // With a third argument of 1 the freed picture's memory is not at hand
-    // for the next one, as at the first open after start: its pages are
-    // faulted anew.
-    if (state.range(2)) TBitmap other(1024, 1024);
+    // With a third argument of 1 neither the freed picture's memory nor
+    // that of the file's bytes is at hand for the next one, as at the first
+    // open after start: their pages are faulted anew.
+    if (fresh) {
+      TBitmap other(1024, 1024);
+      TJpegBytes other_bytes(size_t{3} << 20);
+      benchmark::DoNotOptimize(other_bytes.data());
+    }
     state.ResumeTiming();
   }
 }

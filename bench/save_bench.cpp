@@ -4,6 +4,7 @@
 //       --benchmark_enable_random_interleaving=true   (one command line)
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,9 @@ std::string OutPath(const char* name) {
 }
 
 // What cjpeg -dct float -quality 90 -baseline does with the pixels, straight
-// from the bitmap's rows into a stdio file.
+// from the bitmap's rows into a stdio file, then a sync: the save makes sure
+// the bytes are on disk before it reports success, and a peer that leaves
+// them in the page cache does less work.
 void LibjpegEncodeToFile(const TBitmap& photo, const std::string& path) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
@@ -64,10 +67,12 @@ void LibjpegEncodeToFile(const TBitmap& photo, const std::string& path) {
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
+  std::fflush(f);
+  fsync(fileno(f));
   std::fclose(f);
 }
 
-void BM_LibjpegEncodeAndWrite(benchmark::State& state) {
+void BM_LibjpegEncodeWriteAndSync(benchmark::State& state) {
   const TBitmap& photo = Photo(state);
   for (auto _ : state) LibjpegEncodeToFile(photo, OutPath("libjpeg.jpg"));
 }
@@ -102,7 +107,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({6000, 4000})->Args({8192, 5464})->Args({15000, 10000});
 }
 
-BENCHMARK(BM_LibjpegEncodeAndWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibjpegEncodeWriteAndSync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveWithoutFsync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
