@@ -68,12 +68,12 @@ void* MapHugePages(size_t length) {
   void* p = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + kHugePageBytes - 1) & ~uintptr_t{kHugePageBytes - 1};
-  if (aligned > start) munmap(p, aligned - start);
-  const size_t tail = kHugePageBytes - (aligned - start);
-  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + length), tail);
-  void* block = reinterpret_cast<void*>(aligned);
+  auto* start = static_cast<uint8_t*>(p);
+  const size_t misalignment = reinterpret_cast<uintptr_t>(start) & (kHugePageBytes - 1);
+  const size_t head = misalignment ? kHugePageBytes - misalignment : 0;
+  uint8_t* block = start + head;
+  if (head > 0) munmap(start, head);
+  if (head < kHugePageBytes) munmap(block + length, kHugePageBytes - head);
   madvise(block, length, MADV_HUGEPAGE);
   return block;
 }
