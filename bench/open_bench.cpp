@@ -1,9 +1,7 @@
 // Opening a JPEG of 24, 45 and 150 megapixels until the picture is in the
 // slots, beside a plain libjpeg decode of the same file with the same
 // settings into a buffer that is already allocated and touched. Both read the
-// file into memory that is not cleared first (the plain side with new[], so
-// a file over glibc's largest mapping threshold, 32 MB, lands in fresh
-// pages there each time).
+// file into memory that is neither cleared first nor fresh.
 //
 //   build/bench/open_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 //       --benchmark_enable_random_interleaving=true   (one command line)
@@ -12,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,34 +27,30 @@ std::string PhotoPath(benchmark::State& state) {
   return path;
 }
 
-struct FileBytes {
-  std::unique_ptr<unsigned char[]> data;
-  size_t size = 0;
-};
-
-FileBytes ReadAll(const std::string& path) {
-  FileBytes bytes;
+// Reads the whole file into `bytes`, which is long enough; returns its size.
+size_t ReadAll(const std::string& path, std::vector<unsigned char>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::fseek(f, 0, SEEK_END);
-  bytes.size = static_cast<size_t>(std::ftell(f));
-  std::fseek(f, 0, SEEK_SET);
-  bytes.data.reset(new unsigned char[bytes.size]);  // not cleared
-  bytes.size = std::fread(bytes.data.get(), 1, bytes.size, f);
+  const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-  return bytes;
+  return size;
 }
 
 void BM_PlainLibjpegDecode(benchmark::State& state) {
   const std::string path = PhotoPath(state);
   std::vector<unsigned char> buffer(size_t{3} * state.range(0) * state.range(1), 1);
+  // The file's bytes too go into memory made and touched before the loop: a
+  // fresh block for each file (as new[] gives for one over glibc's largest
+  // mapping threshold, 32 MB) costs a fault per page, which is no part of
+  // the decode, and our side keeps its block from one file to the next.
+  std::vector<unsigned char> file(std::filesystem::file_size(path), 1);
   for (auto _ : state) {
     // Reading the file is part of opening, so it is part of this side too.
-    const FileBytes file = ReadAll(path);
+    const size_t size = ReadAll(path, file);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data.get(), file.size);
+    jpeg_mem_src(&cinfo, file.data(), size);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;

@@ -50,6 +50,23 @@ void Recycle(void* data, size_t bytes) {
 }
 }  // namespace
 
+void* MapHugePages(size_t bytes) {
+  constexpr size_t kHugePageBytes = size_t{1} << 21;
+  // Mapped one huge page longer, then trimmed to the aligned part.
+  void* p = mmap(nullptr, bytes + kHugePageBytes, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto* start = static_cast<uint8_t*>(p);
+  const size_t misalignment = reinterpret_cast<uintptr_t>(start) & (kHugePageBytes - 1);
+  const size_t head = misalignment ? kHugePageBytes - misalignment : 0;
+  uint8_t* block = start + head;
+  const size_t length = (bytes + kPageBytes - 1) & ~size_t{kPageBytes - 1};
+  if (head > 0) munmap(start, head);
+  if (head < kHugePageBytes) munmap(block + length, kHugePageBytes - head);
+  madvise(block, bytes, MADV_HUGEPAGE);
+  return block;
+}
+
 void CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
     throw EInvalidGraphic("画像の大きさが正しくありません（" + std::to_string(width) + " × " +
@@ -72,11 +89,14 @@ std::shared_ptr<TPixelStore> TPixelStore::Allocate(int32_t width, int32_t height
   if (bytes >= kMappedThreshold) {
     // A filled store is written in scattered rows: whole huge pages would
     // fault in far more than is written, and a recycled mapping is resident.
-    void* p = lazy ? nullptr : TakeRecycled(bytes);
-    if (!p) {
+    void* p = nullptr;
+    if (lazy) {
       p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (p == MAP_FAILED) throw std::bad_alloc();
-      madvise(p, bytes, lazy ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+      madvise(p, bytes, MADV_NOHUGEPAGE);
+    } else {
+      p = TakeRecycled(bytes);
+      if (!p) p = MapHugePages(bytes);
     }
     data = static_cast<uint8_t*>(p);
     mapped = true;

@@ -63,21 +63,6 @@ void Keep(void* block, size_t length) {
   kept_length = length;
 }
 
-// A mapping of whole, aligned huge pages: every page of it is a huge one.
-void* MapHugePages(size_t length) {
-  void* p = mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  auto* start = static_cast<uint8_t*>(p);
-  const size_t misalignment = reinterpret_cast<uintptr_t>(start) & (kHugePageBytes - 1);
-  const size_t head = misalignment ? kHugePageBytes - misalignment : 0;
-  uint8_t* block = start + head;
-  if (head > 0) munmap(start, head);
-  if (head < kHugePageBytes) munmap(block + length, kHugePageBytes - head);
-  madvise(block, length, MADV_HUGEPAGE);
-  return block;
-}
-
 }  // namespace
 
 template <typename T>
