@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -92,6 +93,9 @@ class StallProbe {
 };
 
 // Runs `action` as an event inside the running loop and returns its time.
+// The loop runs on for 400 ms afterwards, so the probe also sees what the
+// window does after the handler: the view's exact rescale comes 150 ms after
+// a draft.
 double RunInLoop(const std::function<void()>& action) {
   QEventLoop loop;
   QElapsedTimer clock;
@@ -100,7 +104,7 @@ double RunInLoop(const std::function<void()>& action) {
     clock.start();
     action();
     seconds = clock.nsecsElapsed() / 1e9;
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
   });
   loop.exec();
   return seconds;
@@ -244,7 +248,8 @@ void BM_CancelOpen150MP(benchmark::State& state) {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QProgressDialog*>(w); box && box->isVisible() && !pressed) {
           pressed = clock.nsecsElapsed();
-          box->cancel();
+          box->findChild<QPushButton*>()
+              ->click();  // as the user does: cancel() alone stops nothing
         }
       }
     });

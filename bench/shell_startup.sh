@@ -8,17 +8,20 @@
 # One xev client, connected before each start, reports the map at once (a
 # polling X client would add its own connection time to every poll).
 #
-#   bench/shell_startup.sh [program] [runs] [peer]
+#   bench/shell_startup.sh [program] [runs] [peer] [peer's arguments...]
 #       (defaults: build/shell/lumikado, 15, build/bench/bare_qt_window)
+#   bench/shell_startup.sh build/shell/lumikado 15 build/bench/bare_qt_window --text
+#       (the peer window shows a line of Japanese text, as ours does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=$(realpath "${1:-build/shell/lumikado}")
 runs=${2:-15}
 peer=$(realpath "${3:-build/bench/bare_qt_window}")
+peer_args=("${@:4}")
 
 if [ -z "${LUMIKADO_BENCH_INSIDE:-}" ]; then
   LUMIKADO_BENCH_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" \
-    bash "$0" "$program" "$runs" "$peer"
+    bash "$0" "$program" "$runs" "$peer" "${@:4}"
 fi
 
 dir=$(mktemp -d)
@@ -30,7 +33,7 @@ cpu_us() {
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s / 1000 }'
 }
 
-# "wall-ms cpu-ms" from starting $1 to its window's MapNotify.
+# "wall-ms cpu-ms" from starting the command to its window's MapNotify.
 time_to_map() {
   stdbuf -oL xev -root -event substructure >"$dir/events" &
   local xev=$!
@@ -38,7 +41,7 @@ time_to_map() {
   sleep 0.3  # xev is connected and listening
   local t0 t1 pid line
   t0=$(date +%s%N)
-  "$1" >/dev/null 2>&1 &
+  "$@" >/dev/null 2>&1 &
   pid=$!
   while read -r line <&3; do
     [[ $line == MapNotify* ]] && break
@@ -58,7 +61,7 @@ median() {
 }
 
 time_to_map "$program" >/dev/null  # warm-up: libraries and fonts into the page cache
-time_to_map "$peer" >/dev/null
+time_to_map "$peer" "${peer_args[@]}" >/dev/null
 ours=()
 bare=()
 ours_cpu=()
@@ -71,7 +74,7 @@ for i in $(seq "$runs"); do
       ours+=("$wall")
       ours_cpu+=("$cpu")
     else
-      read -r wall cpu < <(time_to_map "$peer")
+      read -r wall cpu < <(time_to_map "$peer" "${peer_args[@]}")
       bare+=("$wall")
       bare_cpu+=("$cpu")
     fi

@@ -139,6 +139,26 @@ BENCHMARK(BM_SliderStepToScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// シャープ as the user presses it, until the view has painted the result.
+void BM_SharpenToScreen(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  const TBitmap photo = Photo(w, h, 0);
+  Window win;
+  win.form.Dispatch([&] {
+    win.form.Image1->Picture().Assign(&photo);
+    win.form.Image3->Picture().Assign(&photo);
+    win.form.FitToWindow(w, h, true);
+  });
+  win.view->repaint();
+  for (auto _ : state) win.form.Dispatch([&] { win.form.SpeedButton12Click(nullptr); });
+  state.counters["draft"] = win.view->ShowsDraft();
+}
+BENCHMARK(BM_SharpenToScreen)
+    ->Args({6000, 4000})
+    ->Args({8192, 5464})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The fitted view's rescale alone at 45 megapixels into 560 x 373 (a
 // 577 x 463 window) and into 1600 x 1067 (a large window, or 2x screen).
 void Rescale(benchmark::State& state, bool draft) {

@@ -74,21 +74,29 @@ void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
     }
     view.AllocateUninitialized(w, h);
   }
-  // Rows follow one another without gaps: the whole picture is one run.
-  const uint8_t* in = work.Handle()->Data();
-  uint8_t* out = view.Handle()->Data();
-  const size_t stride = work.Handle()->Stride();
+  // Rows that follow one another without gaps make one run per strip; a
+  // window's rows lie apart, so they go row by row.
+  const TPixelStore& from = *work.Handle();
+  TPixelStore& to = *view.Handle();
+  if (from.Lazy()) from.Data();  // writes its rows here, not from the strips
+  const size_t row = static_cast<size_t>(w) * 3;
+  const bool runs = from.Stride() == row && to.Stride() == row;
   const simd::AdjustParams params = BrightnessContrastParams(t, c);
   const bool vector = !identity && Agrees(kernels, params, table);
-  ParallelRows(h, 2 * stride, [&](int32_t y0, int32_t y1) {
-    const size_t first = static_cast<size_t>(y0) * stride,
-                 n = static_cast<size_t>(y1 - y0) * stride;
+  auto span = [&](const uint8_t* in, uint8_t* out, size_t n) {
     if (identity) {
-      std::memcpy(out + first, in + first, n);
+      std::memcpy(out, in, n);
       return;
     }
-    const size_t done = vector ? kernels.Adjust(in + first, out + first, n, params) : 0;
-    for (size_t i = first + done; i < first + n; ++i) out[i] = table[in[i]];
+    const size_t done = vector ? kernels.Adjust(in, out, n, params) : 0;
+    for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
+  };
+  ParallelRows(h, 2 * row, [&](int32_t y0, int32_t y1) {
+    if (runs) {
+      span(from.Row(y0), to.WritableRow(y0), static_cast<size_t>(y1 - y0) * row);
+      return;
+    }
+    for (int32_t y = y0; y < y1; ++y) span(from.Row(y), to.WritableRow(y), row);
   });
 }
 

@@ -128,8 +128,24 @@ std::shared_ptr<TPixelStore> TPixelStore::CreateFilled(int32_t width, int32_t he
   return store;
 }
 
+std::shared_ptr<TPixelStore> TPixelStore::Window(const std::shared_ptr<TPixelStore>& source,
+                                                 const TRect& r) {
+  if (!source || source->Lazy() || r.Left < 0 || r.Top < 0 || r.Right > source->Width() ||
+      r.Bottom > source->Height() || r.Width() <= 0 || r.Height() <= 0)
+    return nullptr;
+  uint8_t* first = source->data_ + source->Stride() * static_cast<size_t>(r.Top) +
+                   static_cast<size_t>(r.Left) * 3;
+  auto window = std::shared_ptr<TPixelStore>(new TPixelStore(r.Width(), r.Height(), first, false));
+  window->stride_ = source->Stride();
+  window->capacity_ = 0;
+  window->recyclable_ = false;
+  // A window of a window shows the first store's pixels.
+  window->owner_ = source->owner_ ? source->owner_ : source;
+  return window;
+}
+
 TPixelStore::~TPixelStore() {
-  if (!data_) return;
+  if (!data_ || owner_) return;
   if (mapped_ && recyclable_) {
     Recycle(data_, capacity_);
   } else if (mapped_) {
@@ -215,6 +231,7 @@ void TPixelStore::ShrinkInPlace(int32_t w, int32_t h) {
   }
   width_ = w;
   height_ = h;
+  stride_ = stride;
   if (Lazy() && whole_rows_ == h) written_.clear();
   // Give the tail back; a shrinking mremap never moves the mapping.
   if (mapped_ && mremap(data_, capacity_, Bytes(), 0) != MAP_FAILED) capacity_ = Bytes();
@@ -242,8 +259,7 @@ void TBitmap::SetSize(int32_t w, int32_t h) {
   if (w == Width() && h == Height()) return;
   // Shrinking pixels this bitmap owns alone needs no new store: a fresh one
   // costs a page fault per page on first touch.
-  if (store_ && store_.use_count() == 1 && store_->Bytes() > 0 && w > 0 && h > 0 && w <= Width() &&
-      h <= Height()) {
+  if (OwnsPixelsAlone() && store_->Bytes() > 0 && w > 0 && h > 0 && w <= Width() && h <= Height()) {
     store_->ShrinkInPlace(w, h);
     Changed();
     return;
@@ -296,8 +312,19 @@ void TBitmap::AllocateFilled(int32_t w, int32_t h, TColor colour) {
   Changed();
 }
 
+void TBitmap::AssignRect(const TBitmap& source, const TRect& r) {
+  if (auto window = TPixelStore::Window(source.store_, r)) {
+    store_ = std::move(window);
+    Changed();
+    return;
+  }
+  // A filled store is copied, row by row.
+  AllocateUninitialized(r.Width(), r.Height());
+  Canvas().CopyFrom(Canvas().ClipRect(), source, r);
+}
+
 void TBitmap::Unshare() {
-  if (!store_ || store_.use_count() == 1) return;
+  if (!store_ || OwnsPixelsAlone()) return;
   const TPixelStore& old = *store_;
   if (old.Lazy()) {
     auto fresh = TPixelStore::CreateFilled(old.Width(), old.Height(), old.Fill());
@@ -311,7 +338,18 @@ void TBitmap::Unshare() {
     return;
   }
   auto fresh = TPixelStore::Create(old.Width(), old.Height());
-  if (old.Bytes()) std::memcpy(fresh->Data(), old.Data(), old.Bytes());
+  if (old.Bytes() == 0) {
+    store_ = std::move(fresh);
+    return;
+  }
+  const size_t row = static_cast<size_t>(old.Width()) * 3;
+  if (old.Stride() == row) {
+    std::memcpy(fresh->Data(), old.Data(), old.Bytes());
+  } else {
+    ParallelRows(old.Height(), 2 * row, [&](int32_t y0, int32_t y1) {
+      for (int32_t y = y0; y < y1; ++y) std::memcpy(fresh->WritableRow(y), old.Row(y), row);
+    });
+  }
   store_ = std::move(fresh);
 }
 

@@ -17,9 +17,16 @@ namespace lumikado {
 // count, and it admits the largest camera photos (about 150 megapixels).
 constexpr int64_t kMaxPixels = 178956970;
 
-// One block of pixels, rows top to bottom, 3 bytes a pixel, no padding.
-// Large stores ask the kernel for transparent huge pages, which makes the
-// first touch of a fresh 72 MB store about 25 times cheaper.
+// One block of pixels, rows top to bottom, 3 bytes a pixel, Stride() bytes
+// from one row to the next: no padding, except in a window store. Large
+// stores ask the kernel for transparent huge pages, which makes the first
+// touch of a fresh 72 MB store about 25 times cheaper.
+//
+// A window store shows a rectangle of another store's pixels without copying
+// them, and keeps that store alive: a cut of the picture costs no memory
+// while the picture it was cut from is kept anyway (the undo snapshot, the
+// loaded copy). Its rows are the other store's stride apart. It is never
+// written: a bitmap holding one copies the pixels before it writes.
 //
 // A store made by CreateFilled holds one colour without writing it: a row
 // reads as that colour until something writes it, and only written rows (or
@@ -30,16 +37,23 @@ class TPixelStore {
   // Throws EInvalidGraphic for negative sizes or more than kMaxPixels pixels.
   static std::shared_ptr<TPixelStore> Create(int32_t width, int32_t height);
   static std::shared_ptr<TPixelStore> CreateFilled(int32_t width, int32_t height, TTriple fill);
+  // The part of `source` inside r (which must lie inside it and have an
+  // area), or null where a window cannot show it (a filled store).
+  static std::shared_ptr<TPixelStore> Window(const std::shared_ptr<TPixelStore>& source,
+                                             const TRect& r);
   ~TPixelStore();
   TPixelStore(const TPixelStore&) = delete;
   TPixelStore& operator=(const TPixelStore&) = delete;
 
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
-  size_t Stride() const { return static_cast<size_t>(width_) * 3; }
-  size_t Bytes() const { return Stride() * static_cast<size_t>(height_); }
-  // All rows as one block; a filled store writes its colour into every row
-  // not yet written first.
+  size_t Stride() const { return stride_; }
+  // The bytes of the pixels themselves (a window's rows lie further apart).
+  size_t Bytes() const { return static_cast<size_t>(width_) * 3 * static_cast<size_t>(height_); }
+  // Whether the pixels belong to another store (a window).
+  bool Borrowed() const { return owner_ != nullptr; }
+  // Row 0, the others Stride() bytes apart; a filled store writes its colour
+  // into every row not yet written first.
   uint8_t* Data() {
     if (Lazy()) WriteAllRows();
     return data_;
@@ -76,7 +90,12 @@ class TPixelStore {
 
  private:
   TPixelStore(int32_t w, int32_t h, uint8_t* data, bool mapped)
-      : width_(w), height_(h), data_(data), mapped_(mapped), capacity_(Bytes()) {}
+      : width_(w),
+        height_(h),
+        stride_(static_cast<size_t>(w) * 3),
+        data_(data),
+        mapped_(mapped),
+        capacity_(Bytes()) {}
   static std::shared_ptr<TPixelStore> Allocate(int32_t w, int32_t h, bool lazy);
   // Keeps the top-left w x h pixels in the same memory, rows packed anew.
   void ShrinkInPlace(int32_t w, int32_t h);
@@ -88,7 +107,9 @@ class TPixelStore {
   friend class TBitmap;
   int32_t width_;
   int32_t height_;
+  size_t stride_;
   uint8_t* data_;
+  std::shared_ptr<TPixelStore> owner_;  // a window's: whose pixels it shows
   bool mapped_;
   bool recyclable_ = true;  // a filled store's mapping has no huge pages
   size_t capacity_;         // length of the memory block, which shrinking may keep
@@ -146,6 +167,7 @@ class TCanvas {
   void Draw(int32_t x, int32_t y, const TBitmap& graphic);
 
  private:
+  friend class TBitmap;
   // CopyRect's work, reading the source bitmap itself: a const bitmap may
   // have no canvas yet, and reading must not make one.
   void CopyFrom(const TRect& dest, const TBitmap& from, const TRect& src);
@@ -180,6 +202,10 @@ class TBitmap {
   // A fresh store of the given size that reads as one colour and takes
   // memory only where it is written.
   void AllocateFilled(int32_t w, int32_t h, TColor colour);
+  // The pixels of source inside r (which must lie inside source and have an
+  // area), shown without a copy where the store allows; the first write
+  // copies them.
+  void AssignRect(const TBitmap& source, const TRect& r);
 
   // Writable row: detaches a shared store first.
   PTripleArray ScanLine(int32_t y);
@@ -198,7 +224,8 @@ class TBitmap {
   HBITMAP ReleaseHandle();        // detaches the store; the bitmap is left 0 x 0
 
   bool SharesPixelsWith(const TBitmap& other) const { return store_ && store_ == other.store_; }
-  bool OwnsPixelsAlone() const { return store_.use_count() == 1; }
+  // Whether the pixels may be written in place: no other bitmap sees them.
+  bool OwnsPixelsAlone() const { return store_.use_count() == 1 && !store_->Borrowed(); }
 
   // Raised after every change of size or pixel store and after every drawing
   // on its canvas (not after writes through scan lines: call Refresh); the

@@ -68,8 +68,9 @@ class InputGuard : public QObject {
     if (!IsInput(event->type())) return false;
     if (box_) {
       if (watched == box_->windowHandle()) return false;
-      if (auto* w = qobject_cast<QWidget*>(watched); w && (w == box_ || box_->isAncestorOf(w)))
-        return false;
+      // The box, its widgets, and its Escape shortcut.
+      for (const QObject* o = watched; o; o = o->parent())
+        if (o == box_.data()) return false;
     }
     if (event->type() == QEvent::Close) event->ignore();
     return true;
@@ -77,6 +78,18 @@ class InputGuard : public QObject {
 
  private:
   const QPointer<QProgressDialog>& box_;
+};
+
+// Once the box has no キャンセル (a save replacing the file), Escape must not
+// hide it: QDialog's own reject would, and leave the work running behind a
+// window that takes no input. Before, Escape is the box's shortcut for
+// キャンセル; reject does the same in case the shortcut is not there.
+class ProgressBox : public QProgressDialog {
+ public:
+  using QProgressDialog::QProgressDialog;
+  void reject() override {
+    if (findChild<QPushButton*>()) emit canceled();
+  }
 };
 
 }  // namespace
@@ -103,7 +116,7 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
   QTimer show_timer;
   show_timer.setSingleShot(true);
   QObject::connect(&show_timer, &QTimer::timeout, [&] {
-    box = new QProgressDialog(Q(text), QStringLiteral("キャンセル"), 0, 1000, window);
+    box = new ProgressBox(Q(text), QStringLiteral("キャンセル"), 0, 1000, window);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowTitle(Q(title));
     box->setWindowModality(Qt::WindowModal);

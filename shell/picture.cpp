@@ -84,9 +84,9 @@ int Samples(int from, int to, int* at) {
 QImage WrapBitmap(const TBitmap& bitmap) {
   if (bitmap.Empty()) return QImage();
   // One block of rows: a filled store writes its colour into unwritten rows first.
-  const uint8_t* data = bitmap.Handle()->Data();
-  return QImage(reinterpret_cast<const uchar*>(data), bitmap.Width(), bitmap.Height(),
-                static_cast<qsizetype>(bitmap.Width()) * 3, QImage::Format_BGR888);
+  const TPixelStore& store = *bitmap.Handle();
+  return QImage(reinterpret_cast<const uchar*>(store.Data()), bitmap.Width(), bitmap.Height(),
+                static_cast<qsizetype>(store.Stride()), QImage::Format_BGR888);
 }
 
 QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height) {

@@ -59,7 +59,12 @@ ImageView::ImageView(TImage* image, QWidget* parent) : QWidget(parent), image_(i
   setFocusPolicy(Qt::NoFocus);
   refine_timer_.setSingleShot(true);
   refine_timer_.setInterval(150);
-  connect(&refine_timer_, &QTimer::timeout, this, &ImageView::Refine);
+  connect(&refine_timer_, &QTimer::timeout, this, &ImageView::RefineBeside);
+}
+
+// A result still on its way is dropped with the view.
+ImageView::~ImageView() {
+  if (refiner_.joinable()) refiner_.join();
 }
 
 void ImageView::Refine() {
@@ -67,6 +72,46 @@ void ImageView::Refine() {
   if (!draft_) return;
   exact_ = true;
   repaint();
+}
+
+void ImageView::RefineBeside() {
+  if (!draft_) return;
+  if (refiner_.joinable()) {
+    refine_timer_.start();  // one at a time: a newer draft waits its turn
+    return;
+  }
+  const TBitmap* shown = image_->Picture().Graphic();
+  // A filled store writes rows as they are first read: not from a worker.
+  if (!shown || shown->Empty() || shown->Handle()->Lazy()) {
+    Refine();
+    return;
+  }
+  // The worker reads its own reference to the pixels: a write by the program
+  // meanwhile goes to a store of its own.
+  refiner_ = std::thread([this, bitmap = *shown, key = copy_key_]() mutable {
+    QImage exact = ScaleForDisplay(bitmap, key.width, key.height);
+    if (key.transparent) exact = WhiteKeyed(exact);
+    // Posted to this view: the destructor joins this thread first, and a
+    // view that is gone drops what was posted to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, exact = std::move(exact), key, bitmap = std::move(bitmap)]() mutable {
+          TakeExact(exact, key);
+          bitmap = TBitmap();  // the last reference, if so, goes on this thread
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void ImageView::TakeExact(const QImage& exact, const CopyKey& key) {
+  refiner_.join();
+  if (!draft_ || stale_ || !(key == copy_key_)) return;  // the picture moved on
+  const qreal ratio = copy_.devicePixelRatio();
+  copy_ = exact;
+  copy_.setDevicePixelRatio(ratio);
+  draft_ = false;
+  ++copies_made_;
+  update();
 }
 
 const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <thread>
 
 #include "platform/controls.h"
 #include "platform/form.h"
@@ -28,6 +29,9 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
 class ImageView : public QWidget {
  public:
   ImageView(TImage* image, QWidget* parent);
+  ~ImageView() override;
+  ImageView(const ImageView&) = delete;
+  ImageView& operator=(const ImageView&) = delete;
   TImage* image() const { return image_; }
   // The program wrote pixels without changing the bitmap (then it calls Refresh).
   void Invalidate() { stale_ = true; }
@@ -37,6 +41,8 @@ class ImageView : public QWidget {
   bool ShowsDraft() const { return draft_; }
   // Makes the exact copy now instead of after the pause.
   void Refine();
+  // Whether the exact copy of the draft is being made beside the window.
+  bool Refining() const { return refiner_.joinable(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +60,10 @@ class ImageView : public QWidget {
   };
   const QImage& Copy(const TBitmap& bitmap, bool scaled);
   void Press(QMouseEvent* event, bool double_click);
+  // The pause after a draft is over: the exact copy is made on a worker, so
+  // a large picture does not hold up the window.
+  void RefineBeside();
+  void TakeExact(const QImage& exact, const CopyKey& key);
 
   TImage* image_;
   QImage copy_;
@@ -62,6 +72,7 @@ class ImageView : public QWidget {
   bool draft_ = false;   // copy_ is a draft
   bool exact_ = false;   // the next copy is made exactly
   QTimer refine_timer_;  // a draft's exact copy follows when it fires
+  std::thread refiner_;  // makes the exact copy of a draft
   int copies_made_ = 0;
 };
 

@@ -143,6 +143,61 @@ TEST(Bitmap, FilledStoreTakesMemoryOnlyWhereItIsDrawnOn) {
   EXPECT_EQ(sheet.Pixel(300, 60), (TTriple{0, 255, 255}));
 }
 
+// A rectangle shown without a copy: whatever writes the window or its source
+// afterwards, each keeps the pixels it had.
+TEST(Bitmap, ARectangleSharesItsSourceUntilEitherIsWritten) {
+  const TBitmap pattern = PatternBitmap(40, 30);
+  const TRect r{7, 5, 31, 22};
+  auto region = [&] {
+    TBitmap cut;
+    cut.AllocateUninitialized(r.Width(), r.Height());
+    for (int32_t y = 0; y < r.Height(); ++y)
+      for (int32_t x = 0; x < r.Width(); ++x)
+        cut.SetPixel(x, y, pattern.Pixel(r.Left + x, r.Top + y));
+    return cut;
+  }();
+  const std::vector<std::pair<const char*, std::function<void(TBitmap&)>>> writes = {
+      {"scan line", [](TBitmap& b) { b.ScanLine(3)[4] = kRed; }},
+      {"all rows", [](TBitmap& b) { b.Rows()[0][0] = kRed; }},
+      {"shrink", [](TBitmap& b) { b.SetSize(b.Width() - 2, b.Height() - 3); }},
+      {"grow", [](TBitmap& b) { b.SetWidth(b.Width() + 4); }},
+      {"fill",
+       [](TBitmap& b) {
+         b.Canvas().FillRect(TRect{1, 1, 5, 5});
+       }},
+      {"filter's hand-over",
+       [](TBitmap& b) {
+         HBITMAP store = b.ReleaseHandle();
+         TBitmap again;
+         again.SetHandle(store);
+         again.ScanLine(0)[0] = kRed;
+         b = again;
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    TBitmap source = pattern;
+    source.ScanLine(0);  // a store of its own, which the window alone shares
+    TBitmap window;
+    window.AssignRect(source, r);
+    TBitmap inner;
+    inner.AssignRect(window, TRect{2, 3, 10, 9});  // a window of a window
+    EXPECT_EQ(Bytes(window), Bytes(region));
+    EXPECT_FALSE(window.OwnsPixelsAlone());
+    write(window);
+    EXPECT_EQ(Bytes(source), Bytes(pattern));
+    write(source);
+    for (int32_t y = 3; y < 9; ++y)
+      for (int32_t x = 2; x < 10; ++x) ASSERT_EQ(inner.Pixel(x - 2, y - 3), region.Pixel(x, y));
+  }
+  TBitmap white;  // a filled store is copied instead
+  white.AllocateFilled(20, 20, clWhite);
+  TBitmap cut;
+  cut.AssignRect(white, TRect{2, 2, 8, 9});
+  EXPECT_EQ(cut.Width(), 6);
+  EXPECT_EQ(cut.Pixel(5, 6), kWhite);
+}
+
 TEST(Bitmap, ReleaseAndAttachHandOverTheStoreWithoutCopying) {
   TBitmap a = PatternBitmap(8, 8);
   HBITMAP store = a.ReleaseHandle();

@@ -102,6 +102,28 @@ TEST(Trim, CropRectangleIsKeptInsideTheWorkingCopy) {
   EXPECT_TRUE(user.Messages().empty());
 }
 
+// The cut shares the pixels of the picture it was cut from: every edit of it
+// must leave the snapshot, and so the undo, untouched.
+TEST(Trim, EditsOfTheCutLeaveTheSnapshotThatUndoBringsBack) {
+  User user;
+  OpenOnTrimmingTab(user);
+  const TBitmap loaded = *user.SlotBitmap("Image2");
+  user.PickItem("RadioGroup2", 0);
+  user.Click("SpeedButton5");
+  const TBitmap cut = *user.SlotBitmap("Image1");
+  user.PickTab("TabSheet4");
+  user.Slide("TrackBar1", 7);
+  user.Click("SpeedButton12");  // シャープ
+  user.Slide("TrackBar2", -4);
+  user.Click("SpeedButton13");  // ぼかし
+  EXPECT_FALSE(SamePixels(user.SlotBitmap("Image1"), cut));
+  EXPECT_TRUE(IsRegionOf(cut, loaded, 300, 201));
+  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image2"), loaded));
+  user.PickTab("TabSheet2");
+  user.Click("SpeedButton6");  // 元に戻す
+  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image1"), loaded));
+}
+
 TEST(Trim, InvertedFrameTrimsTheRegionItCovers) {
   User user;
   OpenOnTrimmingTab(user);

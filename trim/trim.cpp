@@ -23,10 +23,11 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   SpeedButton4->SetEnabled(true);
   SpeedButton6->SetEnabled(true);
 
-  // The copy writes every pixel of the cut, so its store starts unfilled.
+  // The cut shows the crop of the working copy's pixels without copying
+  // them: the snapshot keeps those pixels anyway, and the first edit of the
+  // cut writes a store of its own.
   TBitmap cut;
-  cut.AllocateUninitialized(crop.Width(), crop.Height());
-  cut.Canvas().CopyRect(cut.Canvas().ClipRect(), source->Canvas(), crop);
+  cut.AssignRect(*source, crop);
   Image1->Picture().Assign(&cut);
   FitToWindow(cut.Width(), cut.Height(), false);
   // The working copy holds the same picture; it shares the pixels until one

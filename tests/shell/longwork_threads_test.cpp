@@ -79,38 +79,73 @@ TEST(ShellLongWorkThreads, WindowPaintsTakesNoInputAndHoldsTimersUntilTheHandler
   EXPECT_EQ(order, (std::vector<std::string>{"handler end", "timer"}));
 }
 
+// キャンセル by its button, and by Escape, which must not just hide the box.
 TEST(ShellLongWorkThreads, CancelInTheProgressBoxStopsTheWorkAsAnAbort) {
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape" : "button");
+    Shell s;
+    std::atomic<int> polls{0};
+    QElapsedTimer clock;
+    qint64 pressed_at = -1;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+      QProgressDialog* box = ShownProgressBox();
+      if (!box || pressed_at >= 0) return;
+      EXPECT_EQ(box->labelText(), QStringLiteral("画像を読み込んでいます…"));
+      auto* cancel = box->findChild<QPushButton*>();
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
+      pressed_at = clock.elapsed();
+      if (escape) {
+        QTest::keyClick(box, Qt::Key_Escape);
+      } else {
+        QTest::mouseClick(cancel, Qt::LeftButton);
+      }
+    });
+    presser.start(20);
+    clock.start();
+    bool aborted = false;
+    s.Event([&] {
+      try {
+        lumikado::RunLongWork(TLongWorkKind::Open, PollFor(20000, &polls));
+      } catch (const EAbort&) {
+        aborted = true;
+        throw;  // the dispatch point swallows it
+      }
+    });
+    EXPECT_TRUE(aborted);
+    EXPECT_GE(pressed_at, kProgressBoxDelayMs);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_GT(polls.load(), 0);
+    EXPECT_EQ(ShownProgressBox(), nullptr);
+  }
+}
+
+// Past the point of no return the box loses キャンセル, and Escape neither
+// stops the work nor hides the box.
+TEST(ShellLongWorkThreads, OnceTheFileIsBeingReplacedTheBoxStaysToTheEnd) {
   Shell s;
-  std::atomic<int> polls{0};
-  QElapsedTimer clock;
-  qint64 pressed_at = -1;
+  bool escaped = false, shown_after = false;
   QTimer presser;
   QObject::connect(&presser, &QTimer::timeout, [&] {
     QProgressDialog* box = ShownProgressBox();
-    if (!box || pressed_at >= 0) return;
-    EXPECT_EQ(box->labelText(), QStringLiteral("画像を読み込んでいます…"));
-    auto* cancel = box->findChild<QPushButton*>();
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(cancel->text(), QStringLiteral("キャンセル"));
-    pressed_at = clock.elapsed();
-    QTest::mouseClick(cancel, Qt::LeftButton);
+    if (!box || escaped || box->findChild<QPushButton*>()) return;
+    QTest::keyClick(box, Qt::Key_Escape);
+    escaped = true;
+    QTimer::singleShot(50, [&] { shown_after = ShownProgressBox() != nullptr; });
   });
   presser.start(20);
-  clock.start();
-  bool aborted = false;
+  bool finished = false;
   s.Event([&] {
-    try {
-      lumikado::RunLongWork(TLongWorkKind::Open, PollFor(20000, &polls));
-    } catch (const EAbort&) {
-      aborted = true;
-      throw;  // the dispatch point swallows it
-    }
+    lumikado::RunLongWork(TLongWorkKind::Save, [&](TProgress& progress) {
+      progress.EndOfCancel();
+      PollFor(kProgressBoxDelayMs + 500)(progress);
+      finished = true;
+    });
   });
-  EXPECT_TRUE(aborted);
-  EXPECT_GE(pressed_at, kProgressBoxDelayMs);
-  EXPECT_LT(clock.elapsed(), 10000);
-  EXPECT_GT(polls.load(), 0);
-  EXPECT_EQ(ShownProgressBox(), nullptr);
+  EXPECT_TRUE(escaped);
+  EXPECT_TRUE(shown_after);
+  EXPECT_TRUE(finished);
 }
 
 TEST(ShellLongWorkThreads, ErrorsOfTheWorkReachTheHandler) {

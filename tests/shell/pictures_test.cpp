@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
@@ -149,12 +150,39 @@ TEST(ShellPictures, ALargeChangeShowsADraftFirstThenTheExactCopy) {
   view->repaint();
   ASSERT_TRUE(view->ShowsDraft());
   EXPECT_EQ(Region(s.Grab(), view, ratio), DraftForDisplay(noise, device.width(), device.height()));
-  QTest::qWait(400);  // the pause after which the exact copy is made
+  // The pause after which the exact copy is made, on a worker.
+  for (int waited = 0; waited < 5000 && view->ShowsDraft(); waited += 20) QTest::qWait(20);
   EXPECT_FALSE(view->ShowsDraft());
   const int copies = view->CopiesMade();
   const QImage exact = ScaleForDisplay(noise, device.width(), device.height());
   EXPECT_EQ(Region(s.Grab(), view, ratio), exact);
   EXPECT_EQ(view->CopiesMade(), copies);
+}
+
+// The exact copy is made beside the window: one that arrives after the
+// picture has changed is dropped, and the new picture gets its own.
+TEST(ShellPictures, AnExactCopyOfAPictureNoLongerShownIsDropped) {
+  Shell s;
+  const TBitmap first = Noise(2400, 1800, 3), second = Noise(2400, 1800, 4);
+  s.Event([&] {
+    s.form.Image1->Picture().Assign(&first);
+    s.form.Image1->SetBounds(0, 90, 200, 150);
+  });
+  auto* view = s.Widget<ImageView>("Image1");
+  view->repaint();
+  ASSERT_TRUE(view->ShowsDraft());
+  QElapsedTimer clock;
+  clock.start();
+  while (!view->Refining() && clock.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_TRUE(view->Refining());
+  s.Event([&] { s.form.Image1->Picture().Assign(&second); });
+  view->repaint();
+  for (int waited = 0; waited < 5000 && view->ShowsDraft(); waited += 20) QTest::qWait(20);
+  const qreal ratio = view->devicePixelRatioF();
+  const QSize device = view->size() * ratio;
+  EXPECT_EQ(Region(s.Grab(), view, ratio),
+            ScaleForDisplay(second, device.width(), device.height()));
 }
 
 TEST(ShellPictures, TheOverlayLeavesOutWhiteAndShowsWhatIsDrawnOnIt) {
