@@ -78,11 +78,15 @@ void BM_LibjpegEncodeWriteAndSync(benchmark::State& state) {
 }
 
 // The save button's work: encode into memory, write a temporary file, fsync,
-// rename over the target.
+// rename over the target; with a progress to poll, as the button's long work
+// has one.
 void BM_SaveToFile(benchmark::State& state) {
   lumikado::TJPEGImage jpeg;
   jpeg.Assign(Photo(state));
-  for (auto _ : state) jpeg.SaveToFile(OutPath("ours.jpg"));
+  for (auto _ : state) {
+    lumikado::TProgress progress;
+    jpeg.SaveToFile(OutPath("ours.jpg"), &progress);
+  }
 }
 
 // The same encode with a plain write and no fsync: what fsync costs.
