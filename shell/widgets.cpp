@@ -86,18 +86,25 @@ void ImageView::RefineBeside() {
     Refine();
     return;
   }
-  // The worker reads its own reference to the pixels: a write by the program
-  // meanwhile goes to a store of its own.
-  refiner_ = std::thread([this, bitmap = *shown, key = copy_key_]() mutable {
-    QImage exact = ScaleForDisplay(bitmap, key.width, key.height);
+  // The worker reads through its own reference to the pixels, so a write by
+  // the program meanwhile goes to a store of its own; the reference is let
+  // go on this thread, where the program asks whether it holds the pixels
+  // alone.
+  refiner_ = std::thread([this, store = shown->Handle(), key = copy_key_]() mutable {
+    QImage exact;
+    {
+      TBitmap bitmap;
+      bitmap.SetHandle(store);
+      exact = ScaleForDisplay(bitmap, key.width, key.height);
+    }
     if (key.transparent) exact = WhiteKeyed(exact);
     // Posted to this view: the destructor joins this thread first, and a
     // view that is gone drops what was posted to it.
     QMetaObject::invokeMethod(
         this,
-        [this, exact = std::move(exact), key, bitmap = std::move(bitmap)]() mutable {
+        [this, exact = std::move(exact), key, store = std::move(store)]() mutable {
+          store.reset();
           TakeExact(exact, key);
-          bitmap = TBitmap();  // the last reference, if so, goes on this thread
         },
         Qt::QueuedConnection);
   });

@@ -125,14 +125,17 @@ TEST(ShellLongWorkThreads, CancelInTheProgressBoxStopsTheWorkAsAnAbort) {
 // stops the work nor hides the box.
 TEST(ShellLongWorkThreads, OnceTheFileIsBeingReplacedTheBoxStaysToTheEnd) {
   Shell s;
-  bool escaped = false, shown_after = false;
+  bool escaped = false, checked = false, shown_after = false;
   QTimer presser;
   QObject::connect(&presser, &QTimer::timeout, [&] {
     QProgressDialog* box = ShownProgressBox();
+    if (escaped && !checked) {  // a tick after the key
+      shown_after = box != nullptr;
+      checked = true;
+    }
     if (!box || escaped || box->findChild<QPushButton*>()) return;
     QTest::keyClick(box, Qt::Key_Escape);
     escaped = true;
-    QTimer::singleShot(50, [&] { shown_after = ShownProgressBox() != nullptr; });
   });
   presser.start(20);
   bool finished = false;
@@ -143,7 +146,7 @@ TEST(ShellLongWorkThreads, OnceTheFileIsBeingReplacedTheBoxStaysToTheEnd) {
       finished = true;
     });
   });
-  EXPECT_TRUE(escaped);
+  EXPECT_TRUE(checked);
   EXPECT_TRUE(shown_after);
   EXPECT_TRUE(finished);
 }
