@@ -1,7 +1,7 @@
 // Opening a JPEG of 24, 45 and 150 megapixels until the picture is in the
 // slots, beside a plain libjpeg decode of the same file with the same
 // settings into a buffer that is already allocated and touched. Both read the
-// file into memory that is not cleared first.
+// file into memory that is neither cleared first nor fresh.
 //
 //   build/bench/open_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 //       --benchmark_enable_random_interleaving=true   (one command line)
@@ -10,12 +10,13 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
 #include "bench/test_photo.h"
+#include "platform/jpeg.h"
 
 namespace {
 
@@ -26,34 +27,30 @@ std::string PhotoPath(benchmark::State& state) {
   return path;
 }
 
-struct FileBytes {
-  std::unique_ptr<unsigned char[]> data;
-  size_t size = 0;
-};
-
-FileBytes ReadAll(const std::string& path) {
-  FileBytes bytes;
+// Reads the whole file into `bytes`, which is long enough; returns its size.
+size_t ReadAll(const std::string& path, std::vector<unsigned char>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::fseek(f, 0, SEEK_END);
-  bytes.size = static_cast<size_t>(std::ftell(f));
-  std::fseek(f, 0, SEEK_SET);
-  bytes.data.reset(new unsigned char[bytes.size]);  // not cleared
-  bytes.size = std::fread(bytes.data.get(), 1, bytes.size, f);
+  const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
-  return bytes;
+  return size;
 }
 
 void BM_PlainLibjpegDecode(benchmark::State& state) {
   const std::string path = PhotoPath(state);
   std::vector<unsigned char> buffer(size_t{3} * state.range(0) * state.range(1), 1);
+  // The file's bytes too go into memory made and touched before the loop: a
+  // fresh block for each file (as new[] gives for one over glibc's largest
+  // mapping threshold, 32 MB) costs a fault per page, which is no part of
+  // the decode, and our side keeps its block from one file to the next.
+  std::vector<unsigned char> file(std::filesystem::file_size(path), 1);
   for (auto _ : state) {
     // Reading the file is part of opening, so it is part of this side too.
-    const FileBytes file = ReadAll(path);
+    const size_t size = ReadAll(path, file);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, file.data.get(), file.size);
+    jpeg_mem_src(&cinfo, file.data(), size);
     jpeg_read_header(&cinfo, TRUE);
     cinfo.dct_method = JDCT_FLOAT;
     cinfo.do_fancy_upsampling = TRUE;
@@ -76,24 +73,41 @@ BENCHMARK(BM_PlainLibjpegDecode)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+void OpenAndClear(lumikado::TForm1& form, const std::string& path) {
+  lumikado::TDropFiles drop{{path}, false};
+  lumikado::TWMDropFiles msg{&drop, 0};
+  form.WMDropFiles(msg);
+}
+
 void BM_OpenIntoSlots(benchmark::State& state) {
   using namespace lumikado;
   const std::string path = PhotoPath(state);
   bench::InstallHeadlessDesktop();
   TForm1 form;
   form.Show();
+  const bool fresh = state.range(2) != 0;
+  // Opened and cleared once untimed, as the plain decode's buffer is made
+  // and touched before its loop: the freed picture's memory is then at hand
+  // from the first timed open on, whatever ran before.
+  if (!fresh) {
+    OpenAndClear(form, path);
+    form.ClearPictures();
+    form.Timer1Timer(nullptr);
+  }
   for (auto _ : state) {
-    TDropFiles drop{{path}, false};
-    TWMDropFiles msg{&drop, 0};
-    form.WMDropFiles(msg);
+    OpenAndClear(form, path);
     state.PauseTiming();
     if (!form.PictureShown()) state.SkipWithError("the picture did not open");
     form.ClearPictures();
     form.Timer1Timer(nullptr);
-    // With a third argument of 1 the freed picture's memory is not at hand
-    // for the next one, as at the first open after start: its pages are
-    // faulted anew.
-    if (state.range(2)) TBitmap other(1024, 1024);
+    // With a third argument of 1 neither the freed picture's memory nor
+    // that of the file's bytes is at hand for the next one, as at the first
+    // open after start: their pages are faulted anew.
+    if (fresh) {
+      TBitmap other(1024, 1024);
+      TJpegBytes other_bytes(size_t{3} << 20);
+      benchmark::DoNotOptimize(other_bytes.data());
+    }
     state.ResumeTiming();
   }
 }

@@ -4,6 +4,7 @@
 //       --benchmark_enable_random_interleaving=true   (one command line)
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,9 @@ std::string OutPath(const char* name) {
 }
 
 // What cjpeg -dct float -quality 90 -baseline does with the pixels, straight
-// from the bitmap's rows into a stdio file.
+// from the bitmap's rows into a stdio file, then a sync: the save makes sure
+// the bytes are on disk before it reports success, and a peer that leaves
+// them in the page cache does less work.
 void LibjpegEncodeToFile(const TBitmap& photo, const std::string& path) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
@@ -64,20 +67,26 @@ void LibjpegEncodeToFile(const TBitmap& photo, const std::string& path) {
   }
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
+  std::fflush(f);
+  fsync(fileno(f));
   std::fclose(f);
 }
 
-void BM_LibjpegEncodeAndWrite(benchmark::State& state) {
+void BM_LibjpegEncodeWriteAndSync(benchmark::State& state) {
   const TBitmap& photo = Photo(state);
   for (auto _ : state) LibjpegEncodeToFile(photo, OutPath("libjpeg.jpg"));
 }
 
 // The save button's work: encode into memory, write a temporary file, fsync,
-// rename over the target.
+// rename over the target; with a progress to poll, as the button's long work
+// has one.
 void BM_SaveToFile(benchmark::State& state) {
   lumikado::TJPEGImage jpeg;
   jpeg.Assign(Photo(state));
-  for (auto _ : state) jpeg.SaveToFile(OutPath("ours.jpg"));
+  for (auto _ : state) {
+    lumikado::TProgress progress;
+    jpeg.SaveToFile(OutPath("ours.jpg"), &progress);
+  }
 }
 
 // The same encode with a plain write and no fsync: what fsync costs.
@@ -102,7 +111,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({6000, 4000})->Args({8192, 5464})->Args({15000, 10000});
 }
 
-BENCHMARK(BM_LibjpegEncodeAndWrite)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibjpegEncodeWriteAndSync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveWithoutFsync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -65,16 +65,19 @@ void* MapAnywhere(size_t bytes) {
 // costs that once per 2 MB.
 size_t HugeLength(size_t bytes) { return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1); }
 
-void* MapOnHugePages(size_t length) {
+}  // namespace
+
+void* MapHugePages(size_t bytes) {
+  const size_t length = HugeLength(bytes);
   auto* start = static_cast<uint8_t*>(MapAnywhere(length + kHugePageBytes));
   const size_t skip =
       (kHugePageBytes - reinterpret_cast<uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
   if (skip > 0) munmap(start, skip);
   uint8_t* aligned = start + skip;
-  if (skip < kHugePageBytes) munmap(aligned + length, kHugePageBytes - skip);
+  munmap(aligned + length, kHugePageBytes - skip);
+  madvise(aligned, length, MADV_HUGEPAGE);
   return aligned;
 }
-}  // namespace
 
 void CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
@@ -102,8 +105,8 @@ std::shared_ptr<TPixelStore> TPixelStore::Allocate(int32_t width, int32_t height
     length = lazy ? bytes : HugeLength(bytes);
     void* p = lazy ? nullptr : TakeRecycled(length);
     if (!p) {
-      p = lazy ? MapAnywhere(length) : MapOnHugePages(length);
-      madvise(p, length, lazy ? MADV_NOHUGEPAGE : MADV_HUGEPAGE);
+      p = lazy ? MapAnywhere(length) : MapHugePages(length);
+      if (lazy) madvise(p, length, MADV_NOHUGEPAGE);
     }
     data = static_cast<uint8_t*>(p);
     mapped = true;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -30,6 +31,37 @@ namespace {
 
 // Below this a block comes from malloc.
 constexpr size_t kMappedBytes = size_t{1} << 21;
+// Mapped blocks are whole huge pages, and start with a header that holds the
+// length of the mapping, which may be longer than the block asked for.
+constexpr size_t kHugePageBytes = size_t{1} << 21;
+constexpr size_t kHeaderBytes = 64;
+
+// The last large block freed is kept for the next one that fits in it, as
+// the pixel stores keep theirs: a fresh mapping costs a page fault and a
+// cleared page for every page on first touch, as much as a tenth of opening
+// or saving a photo. Opening reads the file into it, saving encodes into it,
+// and the next photo of about the same size finds it again. The kernel may
+// take the kept pages back whenever it needs memory (MADV_FREE).
+std::mutex kept_mutex;
+void* kept_block = nullptr;
+size_t kept_length = 0;
+
+// The kept block if `*length` bytes fit in it; `*length` becomes its length.
+void* TakeKept(size_t* length) {
+  std::lock_guard<std::mutex> lock(kept_mutex);
+  // A block more than twice as long would hold memory the new one never uses.
+  if (!kept_block || kept_length < *length || kept_length / 2 > *length) return nullptr;
+  *length = std::exchange(kept_length, 0);
+  return std::exchange(kept_block, nullptr);
+}
+
+void Keep(void* block, size_t length) {
+  madvise(block, length, MADV_FREE);
+  std::lock_guard<std::mutex> lock(kept_mutex);
+  if (kept_block) munmap(kept_block, kept_length);
+  kept_block = block;
+  kept_length = length;
+}
 
 }  // namespace
 
@@ -40,19 +72,26 @@ void* TUnclearedAllocator<T>::AllocateBytes(size_t bytes) {
     if (!p) throw std::bad_alloc();
     return p;
   }
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  madvise(p, bytes, MADV_HUGEPAGE);
-  return p;
+  if (bytes > SIZE_MAX - kHeaderBytes - 2 * kHugePageBytes) throw std::bad_alloc();
+  const size_t length = (bytes + kHeaderBytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  size_t block_length = length;
+  void* block = TakeKept(&block_length);
+  if (!block) block = MapHugePages(length);
+  // Written anew each time: the kernel may have taken a kept page back.
+  std::memcpy(block, &block_length, sizeof block_length);
+  return static_cast<uint8_t*>(block) + kHeaderBytes;
 }
 
 template <typename T>
 void TUnclearedAllocator<T>::FreeBytes(void* p, size_t bytes) {
   if (bytes < kMappedBytes) {
     std::free(p);
-  } else {
-    munmap(p, bytes);
+    return;
   }
+  void* block = static_cast<uint8_t*>(p) - kHeaderBytes;
+  size_t length = 0;
+  std::memcpy(&length, block, sizeof length);
+  Keep(block, length);
 }
 
 template struct TUnclearedAllocator<uint8_t>;
@@ -226,24 +265,20 @@ inline uint8_t CmykChannel(unsigned c, unsigned k, bool inverted) {
   return static_cast<uint8_t>((c * k + 127) / 255);
 }
 
-struct TPTripleRows {
-  PTripleArray* rows;
-};
-
-// Decodes rows; returns false after a libjpeg error. Kept free of C++
-// objects with destructors between setjmp and longjmp.
-bool DecodeRows(Decompressor& d, TPTripleRows rows, uint8_t* cmyk_row) {
+// Decodes into the rows; returns false after a libjpeg error. Kept free of
+// C++ objects with destructors between setjmp and longjmp.
+bool DecodeRows(Decompressor& d, JSAMPROW* rows, uint8_t* cmyk_row) {
   if (setjmp(d.em.jump)) return false;
   jpeg_start_decompress(&d.cinfo);
   const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
   const bool inverted = d.cinfo.saw_Adobe_marker;
   const JDIMENSION w = d.cinfo.output_width;
   while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    JDIMENSION y = d.cinfo.output_scanline;
+    const JDIMENSION y = d.cinfo.output_scanline;
     if (cmyk) {
       JSAMPROW row = cmyk_row;
       jpeg_read_scanlines(&d.cinfo, &row, 1);
-      TTriple* out = rows.rows[y];
+      auto* out = reinterpret_cast<TTriple*>(rows[y]);
       for (JDIMENSION x = 0; x < w; ++x) {
         const uint8_t* p = cmyk_row + 4 * x;
         out[x].R = CmykChannel(p[0], p[3], inverted);
@@ -251,8 +286,9 @@ bool DecodeRows(Decompressor& d, TPTripleRows rows, uint8_t* cmyk_row) {
         out[x].B = CmykChannel(p[2], p[3], inverted);
       }
     } else {
-      JSAMPROW row = reinterpret_cast<JSAMPROW>(rows.rows[y]);
-      jpeg_read_scanlines(&d.cinfo, &row, 1);
+      // All remaining rows offered at once: libjpeg fills as many as one
+      // call produces, without a call per row.
+      jpeg_read_scanlines(&d.cinfo, rows + y, d.cinfo.output_height - y);
     }
   }
   jpeg_finish_decompress(&d.cinfo);
@@ -413,10 +449,12 @@ void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) const {
   TBitmap result;
   result.AllocateUninitialized(static_cast<int32_t>(d.cinfo.image_width),
                                static_cast<int32_t>(d.cinfo.image_height));
-  std::vector<PTripleArray> rows = result.Rows();
+  std::vector<JSAMPROW> rows;
+  rows.reserve(static_cast<size_t>(result.Height()));
+  for (TTriple* r : result.Rows()) rows.push_back(reinterpret_cast<JSAMPROW>(r));
   std::vector<uint8_t> cmyk_row;
   if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
-  if (!DecodeRows(d, TPTripleRows{rows.data()}, cmyk_row.data())) ThrowDecodeError(d.em, name_);
+  if (!DecodeRows(d, rows.data(), cmyk_row.data())) ThrowDecodeError(d.em, name_);
   target = ApplyOrientation(result, orientation_);
 }
 

@@ -39,8 +39,9 @@ inline const char* const kJpegMaxSideText =
     "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。";
 
 // Memory for file and encoder bytes that is never cleared first: every byte
-// is written before it is read. Large blocks come straight from the kernel
-// with transparent huge pages, which makes their first touch much cheaper.
+// is written before it is read. Large blocks are whole huge pages, and the
+// last one freed is kept for the next that fits in it, so that opening one
+// photo after another or saving them touches no fresh pages.
 template <typename T>
 struct TUnclearedAllocator {
   using value_type = T;

@@ -14,6 +14,7 @@
 #include "platform/controls.h"
 #include "platform/exceptions.h"
 #include "platform/exif.h"
+#include "platform/jpeg.h"
 #include "platform/sysutils.h"
 #include "tests/support/user.h"
 
@@ -408,6 +409,41 @@ TEST(SystemErrors, AreJapaneseWhateverTheLocaleAndUnknownOnesShowTheirNumber) {
   }
   EXPECT_EQ(SysErrorMessage(ENOENT), "ファイルまたはフォルダーが見つかりません。");
   std::setlocale(LC_ALL, before.c_str());
+}
+
+// Large byte blocks are handed on from one use to the next; each must still
+// be whole, its own, and as long as asked, whichever block came before.
+TEST(JpegBytes, LargeBlocksAreWholeAndNeverSharedWhateverCameBefore) {
+  const size_t kMiB = size_t{1} << 20;
+  auto stamp = [](TJpegBytes& b, uint8_t v) {
+    b.front() = v;
+    b[b.size() / 2] = v;
+    b.back() = v;
+  };
+  auto stamped = [](const TJpegBytes& b, uint8_t v) {
+    return b.front() == v && b[b.size() / 2] == v && b.back() == v;
+  };
+  // Sizes about one size class apart, smaller and larger than the block
+  // before them, and one far smaller than a kept block.
+  const size_t sizes[] = {8 * kMiB + 3, 7 * kMiB, 9 * kMiB,    2 * kMiB,
+                          40 * kMiB,    3 * kMiB, 2 * kMiB - 1};
+  uint8_t v = 1;
+  for (size_t size : sizes) {
+    TJpegBytes a(size);
+    stamp(a, v);
+    {
+      TJpegBytes b(size);  // the kept block cannot be a's too
+      stamp(b, static_cast<uint8_t>(v + 100));
+      EXPECT_TRUE(stamped(a, v)) << size;
+    }
+    TJpegBytes c(size);  // b's block, handed on
+    stamp(c, static_cast<uint8_t>(v + 50));
+    EXPECT_TRUE(stamped(a, v)) << size;
+    // Growing moves the bytes into a longer block and keeps them.
+    a.resize(size * 2);
+    EXPECT_TRUE(a.front() == v && a[size / 2] == v && a[size - 1] == v) << size;
+    ++v;
+  }
 }
 
 TEST(Conversions, RoundGoesHalfToEven) {
