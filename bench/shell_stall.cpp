@@ -287,6 +287,7 @@ void BM_ClipboardRead24MP(benchmark::State& state) {
         QBuffer out(&png);
         out.open(QIODevice::WriteOnly);
         shell::WrapBitmap(photo).copy().save(&out, "PNG");
+        ready_ms = clock.nsecsElapsed() / 1e6;
         return;
       }
       win.desktop.ClipboardSetBitmap(&photo);
@@ -294,11 +295,11 @@ void BM_ClipboardRead24MP(benchmark::State& state) {
       QTimer::singleShot(ask_after, [&] {
         // What Qt does on the window's thread when another program asks.
         png = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png"));
+        ready_ms = clock.nsecsElapsed() / 1e6;
         wait.quit();
       });
       wait.exec();
     });
-    ready_ms = clock.nsecsElapsed() / 1e6;
     if (png.isEmpty()) state.SkipWithError("no PNG");
     state.SetIterationTime(seconds);
     gap = std::max(gap, probe.Longest());
