@@ -111,6 +111,16 @@ void BM_RepaintUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The photo in the view and the working copy, fitted and painted once.
+void ShowFitted(Window& win, const TBitmap& photo) {
+  win.form.Dispatch([&] {
+    win.form.Image1->Picture().Assign(&photo);
+    win.form.Image3->Picture().Assign(&photo);
+    win.form.FitToWindow(photo.Width(), photo.Height(), true);
+  });
+  win.view->repaint();
+}
+
 // One slider step as the user makes it: the model redraws the view from the
 // working copy and refreshes it, which paints it at once. The view shows the
 // draft; the exact copy follows when the slider rests (not timed here).
@@ -118,12 +128,7 @@ void BM_SliderStepToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const TBitmap photo = Photo(w, h, 0);
   Window win;
-  win.form.Dispatch([&] {
-    win.form.Image1->Picture().Assign(&photo);
-    win.form.Image3->Picture().Assign(&photo);
-    win.form.FitToWindow(w, h, true);
-  });
-  win.view->repaint();
+  ShowFitted(win, photo);
   int position = 0;
   for (auto _ : state) {
     position = position == 5 ? -5 : 5;
@@ -144,12 +149,7 @@ void BM_SharpenToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const TBitmap photo = Photo(w, h, 0);
   Window win;
-  win.form.Dispatch([&] {
-    win.form.Image1->Picture().Assign(&photo);
-    win.form.Image3->Picture().Assign(&photo);
-    win.form.FitToWindow(w, h, true);
-  });
-  win.view->repaint();
+  ShowFitted(win, photo);
   for (auto _ : state) win.form.Dispatch([&] { win.form.SpeedButton12Click(nullptr); });
   state.counters["draft"] = win.view->ShowsDraft();
 }

@@ -1,8 +1,10 @@
 // Trimming a 24-megapixel picture to the 3 : 2 preset frame, beside a memcpy
 // of the cropped bytes: once into a buffer that is already touched, and once
 // into a new pixel store of the crop's size, whose first touch (page faults)
-// every new picture pays. And entering the trimming tab again, which whitens
-// the full-resolution overlay, beside a memset of that many bytes.
+// every new picture pays; the trim itself copies nothing (the cut shows the
+// picture's own pixels), so the copies show what it saves. And entering the
+// trimming tab again, which whitens the full-resolution overlay, beside a
+// memset of that many bytes.
 //
 //   build/bench/trim_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>

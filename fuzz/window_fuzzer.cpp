@@ -398,6 +398,10 @@ class Session {
         }
         Log(text);
         NewPictureOnTrimmingTab();
+        // A file dropped on the resize tab opens as a paste arrives there:
+        // the tab's size line and fields keep naming the old picture.
+        // Tolerated until the tab is entered again, as for a paste.
+        if (user_.ActivePage() == "TabSheet3") size_line_may_lag_ = true;
         user_.DropFiles(paths);
         break;
       }
