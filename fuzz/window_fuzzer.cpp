@@ -38,10 +38,6 @@ using lumikado::testing::User;
 
 namespace {
 
-// The view-mode button offers the other mode: this caption means the view is
-// at actual size.
-const char* const kOfferFit = "ウインドウ枠に合わせる";
-
 // Reads the input front to back; past its end every value is 0.
 class Input {
  public:
@@ -348,12 +344,12 @@ class Session {
       case 11: {
         const int w = in_.Range(0, 900), h = in_.Range(0, 700);
         // A resize that finds the size fields' one-shot flag set only keeps
-        // the window's minimum and leaves the view where it was (the flag
-        // stays set after a size field's text that is not a number): at
-        // actual size a smaller window can then leave the view wholly
-        // outside the picture area. Tolerated until the mode changes.
-        if (user_.form().ep && user_.Caption("SpeedButton14") == kOfferFit)
-          moved_at_actual_size_ = true;
+        // the window's minimum and leaves the view as it was placed (the
+        // flag stays set after a size field's text that is not a number): a
+        // view fitted to the old size, or panned at actual size, can then
+        // lie outside the new picture area. Tolerated until a resize finds
+        // the flag clear and places the view again.
+        left_unplaced_ = user_.form().ep;
         Log("ResizeClient " + std::to_string(w) + " x " + std::to_string(h));
         user_.ResizeClient(w, h);
         break;
@@ -531,8 +527,7 @@ class Session {
       const bool inside = view.Right > view.Left && view.Bottom > view.Top &&
                           view.Right > area.Left && view.Left < area.Right &&
                           view.Bottom > area.Top && view.Top < area.Bottom;
-      if (user_.Caption("SpeedButton14") != kOfferFit) moved_at_actual_size_ = false;
-      const bool tolerated = FittedThinnerThanAPixel(*shown, view) || moved_at_actual_size_;
+      const bool tolerated = FittedThinnerThanAPixel(*shown, view) || left_unplaced_;
       if (!user_.Visible("Image1") || (!inside && !tolerated))
         Fail("a " + std::to_string(shown->Width()) + " x " + std::to_string(shown->Height()) +
              " picture is shown at " + SizeText(view) + ", outside the picture area " +
@@ -571,7 +566,7 @@ class Session {
 
   Input in_;
   bool size_line_may_lag_ = false;
-  bool moved_at_actual_size_ = false;
+  bool left_unplaced_ = false;
   bool overlay_may_lag_ = false;
   bool trace_ = std::getenv("LUMIKADO_FUZZ_TRACE") != nullptr;
   User user_;
