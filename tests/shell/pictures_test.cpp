@@ -305,6 +305,24 @@ TEST(ShellPictureConversions, TheDraftIsExactForSmallBoxesAndCloseForLarge) {
     }
 }
 
+// A cut shows its source's pixels through the source's stride: every way the
+// screen reads it gives what a packed copy of the same pixels gives.
+TEST(ShellPictureConversions, ACutReadsAsACopyOfItsPixels) {
+  const TBitmap noise = Noise(300, 200, 6);
+  TBitmap cut;
+  cut.AssignRect(noise, TRect{17, 9, 250, 170});
+  TBitmap packed;
+  packed.AllocateUninitialized(cut.Width(), cut.Height());
+  for (int y = 0; y < cut.Height(); ++y)
+    for (int x = 0; x < cut.Width(); ++x) packed.SetPixel(x, y, noise.Pixel(17 + x, 9 + y));
+  ASSERT_NE(cut.Handle()->Stride(), packed.Handle()->Stride());  // a window, not a copy
+  EXPECT_EQ(WrapBitmap(cut), WrapBitmap(packed));
+  EXPECT_EQ(ScaleForDisplay(cut, 57, 40), ScaleForDisplay(packed, 57, 40));
+  EXPECT_EQ(ScaleForDisplay(cut, 400, 300), ScaleForDisplay(packed, 400, 300));
+  EXPECT_EQ(DraftForDisplay(cut, 20, 14), DraftForDisplay(packed, 20, 14));
+  EXPECT_EQ(CornerForDisplay(cut, QSize(100, 80)), CornerForDisplay(packed, QSize(100, 80)));
+}
+
 TEST(ShellPictureConversions, ImagesBecomeOpaqueBgrBitmaps) {
   QImage image(2, 1, QImage::Format_ARGB32);
   image.setPixel(0, 0, qRgba(10, 20, 30, 255));
