@@ -347,9 +347,10 @@ class Session {
         // the window's minimum and leaves the view as it was placed (the
         // flag stays set after a size field's text that is not a number): a
         // view fitted to the old size, or panned at actual size, can then
-        // lie outside the new picture area. Tolerated until a resize finds
-        // the flag clear and places the view again.
-        left_unplaced_ = user_.form().ep;
+        // lie outside the new picture area, a view larger than the area can
+        // be dragged, and later refits keep the view's corner where it is.
+        // Tolerated until the window is emptied and the next picture placed.
+        if (user_.form().ep && user_.form().PictureShown()) left_unplaced_ = true;
         Log("ResizeClient " + std::to_string(w) + " x " + std::to_string(h));
         user_.ResizeClient(w, h);
         break;
@@ -520,6 +521,7 @@ class Session {
     }
     if (!user_.WindowOpen()) return;
     auto& form = user_.form();
+    if (!form.PictureShown()) left_unplaced_ = false;
     const TBitmap* shown = user_.SlotBitmap("Image1");
     if (shown && !shown->Empty()) {
       const TRect view = user_.Geometry("Image1");
