@@ -224,7 +224,12 @@ class Session {
       case 1: {
         const std::string& tab = in_.Pick(kTabs);
         Log("PickTab " + tab);
+        const std::string before = user_.ActivePage();
         ExpectCloseQuestion([&] { user_.PickTab(tab); }, tab == "TabSheet6");
+        // A command tab brings a page back without entering it: the
+        // trimming tab's overlay keeps the size it had when last entered.
+        if (before != "TabSheet2" && user_.ActivePage() == "TabSheet2" && tab != "TabSheet2")
+          overlay_may_lag_ = true;
         break;
       }
       case 2:
