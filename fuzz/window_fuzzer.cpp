@@ -38,6 +38,10 @@ using lumikado::testing::User;
 
 namespace {
 
+// The view-mode button offers the other mode: this caption means the view is
+// at actual size.
+const char* const kOfferFit = "ウインドウ枠に合わせる";
+
 // Reads the input front to back; past its end every value is 0.
 class Input {
  public:
@@ -355,7 +359,11 @@ class Session {
         // lie outside the new picture area, a view larger than the area can
         // be dragged, and later refits keep the view's corner where it is.
         // Tolerated until the window is emptied and the next picture placed.
-        if (user_.form().ep && user_.form().PictureShown()) left_unplaced_ = true;
+        // A fitted view's refit keeps its corner too, wherever an undo or a
+        // drag left it, so a smaller window can leave that view outside.
+        if (user_.form().PictureShown() &&
+            (user_.form().ep || user_.Caption("SpeedButton14") != kOfferFit))
+          left_unplaced_ = true;
         Log("ResizeClient " + std::to_string(w) + " x " + std::to_string(h));
         user_.ResizeClient(w, h);
         break;
