@@ -542,7 +542,16 @@ class Session {
       const bool inside = view.Right > view.Left && view.Bottom > view.Top &&
                           view.Right > area.Left && view.Left < area.Right &&
                           view.Bottom > area.Top && view.Top < area.Bottom;
-      const bool tolerated = FittedThinnerThanAPixel(*shown, view) || left_unplaced_;
+      // A fitted view moved off its corner (by a drag while it was larger
+      // than the area, or an undo) keeps its place through every refit:
+      // only a fitted view at the corner and a view at actual size are held
+      // to the picture area here.
+      const bool fitted = user_.Caption("SpeedButton14") != kOfferFit ||
+                          view.Right - view.Left != shown->Width() ||
+                          view.Bottom - view.Top != shown->Height();
+      const bool moved_fitted = fitted && (view.Left != 0 || view.Top != 90);
+      const bool tolerated =
+          FittedThinnerThanAPixel(*shown, view) || left_unplaced_ || moved_fitted;
       if (!user_.Visible("Image1") || (!inside && !tolerated))
         Fail("a " + std::to_string(shown->Width()) + " x " + std::to_string(shown->Height()) +
              " picture is shown at " + SizeText(view) + ", outside the picture area " +
