@@ -1,17 +1,13 @@
 // The tab strip: working tabs, and two command tabs that act and go back.
 #include "app/form1.h"
+#include "app/texts.h"
 
 namespace lumikado {
 
-namespace {
-const char* const kEditHint =
-    "ここではクリップボードに画像をコピーしたり\n\rクリップボードの画像を貼り付けたりします。";
-const char* const kTopmostOff = "常に手前に表示";
-const char* const kTopmostOn = "手前表示を解除";
-const char* const kNoTopmost =
-    "この環境ではウインドウを常に手前に表示できません。"
-    "ウインドウマネージャーのメニューから設定してください。";
-}  // namespace
+using texts::kEditHint;
+using texts::kNoTopmost;
+using texts::kTopmostOff;
+using texts::kTopmostOn;
 
 void TForm1::PageControl1Change(void* /*Sender*/) {
   auto page_of_sin = [this]() -> TTabSheet* {

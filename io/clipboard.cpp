@@ -1,11 +1,12 @@
 // Cut, copy and paste by the edit tab's buttons and by Ctrl+X, Ctrl+C, Ctrl+V.
 #include "app/form1.h"
+#include "app/texts.h"
 
 namespace lumikado {
 
 namespace {
 
-const char* const kNoPictureOnClipboard = "クリップボードに画像がありません。";
+using texts::kNoPictureOnClipboard;
 
 // The view's full-resolution bitmap goes to the clipboard; with no picture
 // the clipboard is left empty.

@@ -1,6 +1,7 @@
 // Opening a JPEG file by the dialog or by dropping it on the window.
 #include "app/form1.h"
 #include "app/layout.h"
+#include "app/texts.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
 #include "platform/sysutils.h"
@@ -8,7 +9,7 @@
 namespace lumikado {
 
 namespace {
-const char* const kAnotherPicture = "別の画像が表示されています。";
+using texts::kAnotherPicture;
 
 // Reads the file and decodes it as long work. `header_read` tells the caller
 // whether the file was read and its header accepted before an error.

@@ -5,6 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -29,7 +30,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   } catch (const EAbort&) {
     // The user stopped long work: the handler has left everything as it was.
   } catch (const std::bad_alloc&) {
-    HandleException(Exception("メモリが足りません。"));
+    HandleException(Exception(texts::kOutOfMemory));
   } catch (const std::exception& e) {
     HandleException(e);
   }

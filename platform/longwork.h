@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -21,7 +22,7 @@ namespace lumikado {
 // cancelled dialog would.
 class EAbort : public Exception {
  public:
-  EAbort() : Exception("操作は中止されました。") {}
+  EAbort() : Exception(texts::kAborted) {}
 };
 
 // What the work and the desktop share: the user's request to stop and how

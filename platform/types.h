@@ -40,6 +40,13 @@ struct TPoint {
   bool operator==(const TPoint&) const = default;
 };
 
+// A width and a height in pixels.
+struct Extent {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const Extent&) const = default;
+};
+
 // Left/Top inclusive, Right/Bottom exclusive.
 struct TRect {
   int32_t Left = 0;

@@ -18,6 +18,7 @@
 #include <csetjmp>
 
 #include "platform/exceptions.h"
+#include "platform/texts.h"
 #include "shell/picture.h"
 
 namespace lumikado::shell {
@@ -116,7 +117,7 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
   QTimer show_timer;
   show_timer.setSingleShot(true);
   QObject::connect(&show_timer, &QTimer::timeout, [&] {
-    box = new ProgressBox(Q(text), QStringLiteral("キャンセル"), 0, 1000, window);
+    box = new ProgressBox(Q(text), Q(texts::kCancel), 0, 1000, window);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowTitle(Q(title));
     box->setWindowModality(Qt::WindowModal);
@@ -260,7 +261,7 @@ TBitmap DecodePicture(const QByteArray& bytes, TProgress& progress) {
     image = reader.read();
   }
   progress.Poll();
-  if (image.isNull()) throw Exception("クリップボードの画像を読み取れません。");
+  if (image.isNull()) throw Exception(texts::kClipboardUnreadable);
   return BitmapFromImage(image);
 }
 

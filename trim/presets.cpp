@@ -31,7 +31,7 @@ void TForm1::ShowCropSize() {
   }
   trix = crop->width;
   triy = crop->height;
-  Label14->SetCaption(trim::kCropSizePrefix + IntToStr(trix) + "×" + IntToStr(triy));
+  Label14->SetCaption(texts::Format(texts::kCropSize, {IntToStr(trix), IntToStr(triy)}));
 }
 
 }  // namespace lumikado

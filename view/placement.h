@@ -7,16 +7,7 @@
 
 #include "platform/types.h"
 
-namespace lumikado {
-
-// A width and a height in pixels.
-struct Extent {
-  int32_t width = 0;
-  int32_t height = 0;
-  bool operator==(const Extent&) const = default;
-};
-
-namespace view {
+namespace lumikado::view {
 
 // The size of a view fitted to an area: the picture's own size, scaled down
 // to the area's height if taller, then to its width if still wider.
@@ -39,5 +30,4 @@ TPoint ClampPan(TPoint place, Extent view, const TRect& area);
 // it stays wholly inside. Either way it moves no further than needed.
 TPoint KeepPanned(TPoint place, Extent view, const TRect& area);
 
-}  // namespace view
-}  // namespace lumikado
+}  // namespace lumikado::view

@@ -1,15 +1,15 @@
 // View modes (fitted or actual size) and panning the view with the mouse.
 #include "app/form1.h"
 #include "app/layout.h"
+#include "app/texts.h"
 #include "view/placement.h"
 
 namespace lumikado {
 
 namespace {
-// The mode button's caption is the mode: it offers the other one.
-const char* const kOfferActualSize = "実寸表示";
-const char* const kOfferFit = "ウインドウ枠に合わせる";
 using layout::kTabBand;
+using texts::kOfferActualSize;
+using texts::kOfferFit;
 
 // The client area below the tab strip.
 TRect PictureArea(const TForm1& f) { return TRect{0, kTabBand, f.ClientWidth(), f.ClientHeight()}; }

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "app/texts.h"
 #include "imaging/linked_size.h"
 #include "imaging/resample.h"
 #include "platform/exceptions.h"
@@ -13,8 +14,8 @@ namespace lumikado {
 namespace {
 
 void ShowCurrentSize(TForm1& f) {
-  f.Label3->SetCaption("現在の大きさ 横" + IntToStr(f.Image3->Width()) + "×縦" +
-                       IntToStr(f.Image3->Height()));
+  f.Label3->SetCaption(texts::Format(texts::kCurrentSize,
+                                     {IntToStr(f.Image3->Width()), IntToStr(f.Image3->Height())}));
 }
 
 // The other field's text for a change of `typed`: n * other side / this side
@@ -37,11 +38,9 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
   if (std::max(w, h) > kMaxPixels)
-    throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) +
-                          " ピクセル）。");
+    throw EInvalidGraphic(texts::Format(texts::kTypedSizeTooLarge, {IntToStr(w), IntToStr(h)}));
   if (std::max(w, h) > kJpegMaxSide)
-    throw EInvalidGraphic(std::string(kJpegMaxSideText) + IntToStr(w) + " × " + IntToStr(h) +
-                          " ピクセルには変更できません。");
+    throw EInvalidGraphic(texts::Format(texts::kTypedSizeNotJpeg, {IntToStr(w), IntToStr(h)}));
 }
 
 }  // namespace
