@@ -49,5 +49,9 @@ LUMIKADO_DEBIAN_CHANGELOG="$out/debian/changelog.Debian.gz" \
 }
 # CPack names the package: lumikado_<version>-<revision>_<architecture>.deb.
 deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' "$out/cpack.log")
-[ -n "$deb" ] && [ -f "$deb" ] || { cat "$out/cpack.log"; echo "package: no package was made"; exit 1; }
+if [ -z "$deb" ] || [ ! -f "$deb" ]; then
+  cat "$out/cpack.log"
+  echo "package: no package was made"
+  exit 1
+fi
 echo "$deb"

@@ -28,9 +28,10 @@ fail() {
 }
 
 # A maintainer of the test's own, whatever the checkout knows.
-maintainer="Lumikado package test <package-test@lumikado.invalid>"
-deb=$(DEBFULLNAME=${maintainer% <*} DEBEMAIL=package-test@lumikado.invalid \
-  bash "$source/scripts/package.sh" "$build" "$out" | tail -n 1)
+name="Lumikado package test"
+email="package-test@lumikado.invalid"
+maintainer="$name <$email>"
+deb=$(DEBFULLNAME=$name DEBEMAIL=$email bash "$source/scripts/package.sh" "$build" "$out" | tail -n 1)
 [ "$(basename "$deb")" = "lumikado_${version}_amd64.deb" ] || fail "made '$deb', not lumikado_${version}_amd64.deb"
 
 field() {
@@ -43,7 +44,7 @@ field() {
 # The libraries the program links come from dpkg-shlibdeps; the SVG plugin
 # that draws the icon and a Japanese font are named by hand.
 depends=$(field Depends)
-names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
+names=$(tr ',|' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libexif12 \
   libpng16-16 libtbb12 libhwy1 libqt6svg6 fonts-ipafont-gothic; do
   grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
