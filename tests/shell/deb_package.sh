@@ -26,6 +26,13 @@ fail() {
   echo "package: $*" >&2
   exit 1
 }
+# Waits until a visible window whose title matches the pattern exists, and
+# prints its id.
+window() {
+  local ids
+  ids=$(timeout 20 xdotool search --sync --onlyvisible --name "$1") || return 1
+  echo "${ids%%$'\n'*}"
+}
 
 # A maintainer of the test's own, whatever the checkout knows.
 name="Lumikado package test"
@@ -49,8 +56,9 @@ for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-
   libpng16-16 libtbb12 libhwy1 libqt6svg6 fonts-ipafont-gothic; do
   grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
 done
-field Description | grep -q '^ Lumikado is a small' || fail "no English description"
-field Description | grep -q '^ ルミカドは写真を' || fail "no Japanese description"
+description=$(field Description)
+grep -q '^ Lumikado is a small' <<<"$description" || fail "no English description"
+grep -q '^ ルミカドは写真を' <<<"$description" || fail "no Japanese description"
 
 # Every file in its place, owned by root, and nothing else.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | sort >"$out/files.txt"
@@ -91,26 +99,30 @@ exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/lumikado.desktop"
 export PATH="$root/usr/bin:$PATH"
 [ "$(command -v lumikado)" = "$root/usr/bin/lumikado" ] || fail "lumikado is not the packaged one"
 convert -size 640x480 gradient:'#ff4000'-'#0040ff' "$out/photo.jpg"
-read -r -a command <<<"${exec_line/\%F/$out/photo.jpg}"
+read -r -a command <<<"$exec_line"
+command[1]="$out/photo.jpg"  # %F
 env -u LC_ALL "${command[@]}" >"$out/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^ルミカド Ver\.1\.12$' | head -n 1) ||
-  fail "no window titled ルミカド Ver.1.12"
+main=$(window '^ルミカド Ver\.1\.12$') || fail "no window titled ルミカド Ver.1.12"
 eval "$(xdotool getwindowgeometry --shell "$main")"
-sleep 0.5
-import -window root "$out/window.png"
-# The photo is fitted below the tab band: orange at its top, blue at its bottom.
-top=$(convert "$out/window.png" -format "%[pixel:p{$((X + 200)),$((Y + 100))}]" info:)
-bottom=$(convert "$out/window.png" -format "%[pixel:p{$((X + 200)),$((Y + 450))}]" info:)
+# The photo is fitted below the tab band: orange at its top, blue at its
+# bottom. It opens after the window shows, so the screen is read until it is
+# there.
+for _ in $(seq 40); do
+  sleep 0.25
+  import -window root "$out/window.png"
+  top=$(convert "$out/window.png" -format "%[pixel:p{$((X + 200)),$((Y + 100))}]" info:)
+  bottom=$(convert "$out/window.png" -format "%[pixel:p{$((X + 200)),$((Y + 450))}]" info:)
+  [ "$top" = "$bottom" ] || break
+done
 [ "$top" != "$bottom" ] || fail "the photo is not shown ($top)"
 
 # Alt+F4, and Enter on the question whether to close with a picture shown.
 xdotool windowfocus --sync "$main"
 xdotool key alt+F4
-question=$(timeout 20 xdotool search --sync --onlyvisible --name '^ルミカド$' | head -n 1) ||
-  fail "no close question"
+question=$(window '^ルミカド$') || fail "no close question"
 xdotool windowfocus --sync "$question"
 xdotool key Return
 for _ in $(seq 100); do
