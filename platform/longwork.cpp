@@ -19,6 +19,8 @@ std::string LongWorkText(TLongWorkKind kind) {
       return texts::kSaving;
     case TLongWorkKind::Paste:
       return texts::kPasting;
+    case TLongWorkKind::Edit:
+      return texts::kEditing;
   }
   return {};
 }

@@ -67,7 +67,8 @@ class TProgress {
 };
 
 // What the progress box says while the work runs.
-enum class TLongWorkKind { Open, Save, Paste };
+// Edit: a change of the picture itself (a filter, a turn) on a large photo.
+enum class TLongWorkKind { Open, Save, Paste, Edit };
 std::string LongWorkText(TLongWorkKind kind);
 
 using TLongWork = std::function<void(TProgress&)>;

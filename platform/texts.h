@@ -31,6 +31,7 @@ inline constexpr char kClipboardName[] = "(クリップボード)";
 inline constexpr char kOpening[] = "画像を読み込んでいます…";
 inline constexpr char kSaving[] = "画像を保存しています…";
 inline constexpr char kPasting[] = "画像を貼り付けています…";
+inline constexpr char kEditing[] = "画像を処理しています…";
 inline constexpr char kCancel[] = "キャンセル";
 
 // The format with each "%s" and "%d" replaced by the next argument.
