@@ -167,6 +167,7 @@ void TForm1::BindEvents() {
   }
   PageControl1->OnChange = [this](void* s) { PageControl1Change(s); };
   TabSheet2->OnExit = [this](void* s) { TabSheet2Exit(s); };
+  TabSheet2->OnEnter = [this](void* s) { TabSheet2Enter(s); };
 
   const std::pair<TSpeedButton*, void (TForm1::*)(void*)> clicks[] = {
       {SpeedButton1, &TForm1::SpeedButton1Click},   {SpeedButton2, &TForm1::SpeedButton2Click},
@@ -189,7 +190,7 @@ void TForm1::BindEvents() {
 void TForm1::FormCreate(void* /*Sender*/) {
   PageControl1->SetWidth(ClientWidth());
   PageControl1->SetActivePage(TabSheet1);
-  sin = 1;
+  sin = kTabFile;
   ep = true;
   moused = false;
   SpeedButton4->SetEnabled(false);

@@ -30,8 +30,8 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
     return;
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
-  ShowOpenedPicture(pasted);  // the same placement and slots as an opened file
-  icc.clear();                // its colours are the clipboard's, not a file's
+  ShowPicture(pasted, PictureChange::kNew);
+  icc.clear();  // its colours are the clipboard's, not a file's
 }
 
 // Key is left as it came: the focused control then handles the same key in

@@ -1,6 +1,5 @@
 // Opening a JPEG file by the dialog or by dropping it on the window.
 #include "app/form1.h"
-#include "app/layout.h"
 #include "app/texts.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
@@ -22,20 +21,6 @@ void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, b
   });
 }
 }  // namespace
-
-void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
-  const int32_t W = bitmap.Width(), H = bitmap.Height();
-  Image1->SetTop(layout::kTabBand);
-  Image1->SetLeft(0);
-  Image1->Picture().Assign(&bitmap);
-  FitToWindow(W, H, true);
-  Image2->Picture().Assign(&bitmap);
-  Image2->SetWidth(W);
-  Image2->SetHeight(H);
-  Image3->Picture().Assign(&bitmap);
-  Image3->SetWidth(W);
-  Image3->SetHeight(H);
-}
 
 void TForm1::SpeedButton1Click(void* /*Sender*/) {
   if (PictureShown()) {
@@ -59,7 +44,7 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
     throw;
   }
   filname = chosen;
-  ShowOpenedPicture(bitmap);
+  ShowPicture(bitmap, PictureChange::kNew);
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
@@ -97,7 +82,7 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
       throw;
     }
   }
-  ShowOpenedPicture(bitmap);
+  ShowPicture(bitmap, PictureChange::kNew);
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);

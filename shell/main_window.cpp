@@ -293,21 +293,9 @@ void MainWindow::FocusChanged(QWidget* now) {
   TControl* left = form_.ActiveControl();
   if (!control || !control->CanFocus() || left == control) return;
   // Pages the focus leaves (Tab or Shift+Tab out of a page) hear their exit
-  // event, as when a pick of another tab takes the focus from them.
-  std::vector<TTabSheet*> exited;
-  for (TControl* c = left ? left->Parent() : nullptr; c; c = c->Parent()) {
-    if (c->Kind() == TControlKind::TabSheet && !control->IsInside(c))
-      exited.push_back(static_cast<TTabSheet*>(c));
-  }
-  if (exited.empty()) {
-    form_.SetFocus(control);
-    return;
-  }
-  form_.Dispatch([this, control, exited] {
-    form_.SetFocus(control);
-    for (TTabSheet* page : exited)
-      if (page->OnExit) page->OnExit(page);
-  });
+  // event, as when a pick of another tab takes the focus from them, and the
+  // page it comes to its enter event.
+  form_.UserFocus(control);
 }
 
 void MainWindow::MirrorModel() {

@@ -25,6 +25,8 @@ void TForm1::RadioGroup2Click(void* /*Sender*/) {
 void TForm1::ShowCropSize() {
   // Before any preset was chosen there is no ratio to cut the size down to.
   const std::optional<Extent> crop = trim::CropSize(x2 - x1, bai, trim::RatioOf(*this));
+  // The label names the frame drawn, and the trim cuts only what it names.
+  framed = crop.has_value();
   if (!crop) {
     Label14->SetCaption(trim::kCropSizePrefix);
     return;

@@ -12,7 +12,8 @@ namespace lumikado::view {
 // The size of a view fitted to an area: the picture's own size, scaled down
 // to the area's height if taller, then to its width if still wider.
 // Products are 32-bit and quotients truncate, so a picture that fits keeps
-// its size and a 0 x 0 one gives 0 x 0.
+// its size and a 0 x 0 one gives 0 x 0; a picture of at least a pixel keeps
+// at least one on each side.
 Extent FittedSize(Extent picture, Extent area);
 
 // The actual-size place: the view centred on the area, the odd pixel of the

@@ -162,7 +162,7 @@ void User::PickItem(const std::string& radio_group, int index) {
   auto* group = dynamic_cast<TRadioGroup*>(&Control(radio_group));
   if (!group) throw std::invalid_argument(radio_group + " is not a radio group");
   Dispatch([this, group, index] {
-    form_->SetFocus(group);
+    form_->MoveFocus(group);
     group->UserSelect(index);
   });
 }
@@ -171,15 +171,12 @@ void User::Slide(const std::string& track_bar, int position) {
   auto* bar = dynamic_cast<TTrackBar*>(&Control(track_bar));
   if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
   Dispatch([this, bar, position] {
-    form_->SetFocus(bar);
+    form_->MoveFocus(bar);
     bar->SetPosition(position);
   });
 }
 
-void User::Focus(const std::string& name) {
-  TControl* c = &Control(name);
-  form_->SetFocus(c);
-}
+void User::Focus(const std::string& name) { form_->UserFocus(&Control(name)); }
 
 void User::Type(const std::u16string& chars) {
   for (char16_t c : chars) form_->UserKeyPress(c);
@@ -190,7 +187,7 @@ void User::Type(const std::string& utf8) { Type(Utf8ToUtf16(utf8)); }
 void User::TypeInto(const std::string& edit, const std::string& text) {
   auto* field = dynamic_cast<TEdit*>(&Control(edit));
   if (!field) throw std::invalid_argument(edit + " is not an edit field");
-  form_->SetFocus(field);
+  form_->UserFocus(field);
   field->SelectAll();
   if (text.empty()) {
     form_->UserKeyPress(u'\b');
