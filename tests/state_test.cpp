@@ -74,6 +74,13 @@ TEST(WindowState, ATrimWithoutAFrameOnScreenChangesNothing) {
          user.PickItem("RadioGroup2", 0);
          user.Focus("PageControl1");
        }},
+      {"after the focus left the page and the window grew",
+       [](User& user) {
+         OpenOnTrimmingTab(user);
+         user.PickItem("RadioGroup2", 0);
+         user.Focus("PageControl1");
+         user.ResizeClient(900, 690);
+       }},
       {"after a paste on the tab",
        [](User& user) {
          OpenOnTrimmingTab(user);
@@ -268,6 +275,21 @@ TEST(WindowState, AFittedViewSitsAtTheAreasCornerAfterEveryRefit) {
   user.Drag("Image1", {{100, 100}, {40, 60}});
   user.ResizeClient(561, 300);
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 315, 300}));
+}
+
+TEST(WindowState, APressWithNoPictureLeavesNoPanForTheNextOne) {
+  User user;
+  OpenPicture(user, 1800, 1200);  // 559 x 373
+  user.CtrlKey('x');
+  user.ResizeClient(615, 110);  // no picture: the view keeps its size
+  user.MouseDown("Image1", 33, 1);
+  user.Advance(200);
+  user.OpenPhoto(40, 30);
+  ASSERT_EQ(user.Geometry("Image1"), (TRect{0, 90, 26, 110}));
+  TShiftState held;
+  held.Left = true;
+  user.MouseMove("Image1", 23, 28, held);
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 26, 110}));
 }
 
 TEST(WindowState, AThinPictureStaysAtLeastAPixelWideAndHigh) {

@@ -5,8 +5,10 @@
 namespace lumikado {
 
 void TForm1::RadioGroup2Click(void* /*Sender*/) {
-  // Without a picture there is nothing to frame and no scale to measure with.
-  if (!PictureShown()) return;
+  // Without a picture there is nothing to frame and no scale to measure with;
+  // without the overlay on screen (the focus left the page) a frame would be
+  // drawn where nobody sees it.
+  if (!PictureShown() || !Image4->Visible()) return;
   // Erased even when all four edges are 0: a resize before any choice draws
   // the handles around the origin, and they must not stay behind.
   DrawCropFrame(clWhite);

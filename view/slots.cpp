@@ -29,6 +29,7 @@ void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
   // left elsewhere by an earlier placement would be refitted away from it.
   FitToWindow(W, H, true);
   SetViewMode(ViewMode::kFitted);
+  moused = false;  // a pan of the picture before ends with it
   if (change == PictureChange::kEdit) return;
 
   Image2->Picture().Assign(&picture);
@@ -68,6 +69,7 @@ static void EmptySlotsAndResetSliders(TForm1& f) {
 
 void TForm1::ClearPictures() {
   EmptySlotsAndResetSliders(*this);
+  moused = false;
   // Nothing is left to frame: the overlay goes with the picture.
   LeaveTrimmingTab();
   Timer1->SetEnabled(true);
@@ -78,6 +80,7 @@ void TForm1::SpeedButton7Click(void* /*Sender*/) { ClearPictures(); }
 void TForm1::Timer1Timer(void* /*Sender*/) {
   Timer1->SetEnabled(false);
   EmptySlotsAndResetSliders(*this);
+  LeaveTrimmingTab();
 }
 
 }  // namespace lumikado

@@ -62,9 +62,11 @@ void TForm1::RefitView() {
 void TForm1::Image1MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftState Shift,
                              int32_t X, int32_t Y) {
   if (!Shift.Left) return;
+  // Every press starts a gesture of its own: one that cannot pan ends any
+  // pan an earlier press left without its release.
   const TRect area = PictureArea(*this);
-  if (area.Height() < Image1->Height() || area.Width() < Image1->Width()) {
-    moused = true;
+  moused = PictureShown() && (area.Height() < Image1->Height() || area.Width() < Image1->Width());
+  if (moused) {
     panx = X;
     pany = Y;
   }

@@ -232,14 +232,18 @@ void User::MouseUp(const std::string& image, int32_t x, int32_t y, TMouseButton 
   Dispatch([img, button, shift, x, y] { img->MouseUp(button, shift, x, y); });
 }
 
-void User::DoubleClick(const std::string& image, int32_t x, int32_t y) {
+void User::DoubleClickEvent(const std::string& image) {
   TImage* img = &Image(image);
+  Dispatch([img] { img->DblClick(); });
+}
+
+void User::DoubleClick(const std::string& image, int32_t x, int32_t y) {
   MouseDown(image, x, y);
   MouseUp(image, x, y);
   TShiftState dbl;
   dbl.Left = true;
   dbl.Double = true;
-  Dispatch([img] { img->DblClick(); });
+  DoubleClickEvent(image);
   MouseDown(image, x, y, TMouseButton::mbLeft, dbl);
   MouseUp(image, x, y);
 }
