@@ -101,12 +101,14 @@ def cpu_ms(action, repetitions):
     return statistics.median(times) * 1e3
 
 
-# The kernels, by our benchmark's case name, and OpenCV's call for each.
+# The kernels, by our benchmark's case name; opencv_action gives OpenCV's
+# call for each.
 SET_TASKS = [f"BM_AreaResample/{size}" for size in (
     "6000x4000_to_3000x2000", "6000x4000_to_2000x1333", "6000x4000_to_4000x2667",
     "6000x4000_to_1500x1000", "6000x4000_to_4500x3000", "6000x4000_to_1234x823",
     "2000x1333_to_3000x2000", "2000x1333_to_4000x2666")] + [
     "BM_Convolve3x3/sharpen_6000x4000", "BM_Convolve3x3/blur_6000x4000", "BM_SliderStep"]
+
 
 def opencv_action(task):
     large = cv2.imread(LARGE, cv2.IMREAD_COLOR)
@@ -149,9 +151,11 @@ class HeldOpenCV:
         drop = [(n, i) for n, i in OPENCV_FEATURES[HELD[target]:] if cv2.checkHardwareSupport(i)]
         self.disable = ",".join(n for n, _ in drop)
         env = dict(os.environ, OPENCV_CPU_DISABLE=self.disable)
+        # Its warnings, such as a feature name this OpenCV does not know, go
+        # to our standard error.
         self.proc = subprocess.Popen(
             [sys.executable, __file__, "--opencv-worker"], env=env, text=True,
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         hello = json.loads(self.proc.stdout.readline())
         self.line = hello["line"]
         on = set(hello["on"])
@@ -159,8 +163,7 @@ class HeldOpenCV:
         if on != wanted:
             self.proc.kill()
             sys.exit(f"OpenCV not held to {target} by OPENCV_CPU_DISABLE={self.disable}: "
-                     f"features on {sorted(on)}, wanted {sorted(wanted)} "
-                     f"({self.proc.stderr.read().strip()})")
+                     f"features on {sorted(on)}, wanted {sorted(wanted)}")
 
     def ms(self, task, repetitions):
         self.proc.stdin.write(f"{task} {repetitions}\n")
@@ -203,14 +206,16 @@ def sets_main(bench, repetitions):
             results[t, task] = (ours_at(bench, t, repetitions, task), peers[t].ms(task, repetitions))
     for p in peers.values():
         p.close()
-    print(f"\nmedians of {repetitions}, CPU time of one thread, ms; ratio ours / OpenCV")
+    print(f"\nmedians of {repetitions}, CPU time of one thread, ms; ratio ours / OpenCV "
+          "(* above 1)")
     print(f"{'set':6} {'kernel':40} {'ours':>8} {'OpenCV':>8} {'ratio':>6}")
     for t in targets:
         for task in SET_TASKS:
             mine, theirs = results[t, task]
             name = task.removeprefix("BM_").replace("AreaResample/", "resample ")
             name = name.replace("Convolve3x3/", "").replace("SliderStep", "slider step 6000x4000")
-            print(f"{t:6} {name:40} {mine:8.2f} {theirs:8.2f} {mine / theirs:6.2f}")
+            over = " *" if mine > theirs else ""
+            print(f"{t:6} {name:40} {mine:8.2f} {theirs:8.2f} {mine / theirs:6.2f}{over}")
 
 
 def main():
