@@ -628,9 +628,6 @@ HWY_INLINE void HalfFilterPixel(const uint8_t* row, int32_t w2, int32_t x, uint1
   }
 }
 
-// Bytes ahead that the filtering asks for the two rows it reads.
-constexpr size_t kHalfFilterAhead = 1024;
-
 // h[3x + c] = b(2x - 1) + 7 b(2x) + 7 b(2x + 1) + b(2x + 2) in channel c, for
 // every target pixel x, of two source rows side by side, so that both are
 // read from memory at once. From bytes 6x - 3 on, the shuffle pairs the
@@ -647,35 +644,26 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, uint16_t*
 #if HWY_TARGET == HWY_AVX2
   {
     // Four pixels a step: the second lane takes the bytes of pixels x + 2
-    // and x + 3 from 12 bytes further on. Of one load from 6x - 3, the
-    // left pairs come from bytes 0 .. 15 and 12 .. 27, the right pairs from
-    // bytes 4 .. 19 and 16 .. 31, two bytes after where the shuffle expects.
-    const __m256i left_lanes = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i right_lanes = _mm256_setr_epi32(1, 2, 3, 4, 4, 5, 6, 7);
-    const __m256i left_pairs =
-        _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
-                         0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
-    const __m256i right_pairs =
-        _mm256_setr_epi8(2, 5, 3, 6, 4, 7, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1,  //
-                         2, 5, 3, 6, 4, 7, 8, 11, 9, 12, 10, 13, -1, -1, -1, -1);
+    // and x + 3, from 12 bytes further on.
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
     const __m256i one_seven = _mm256_set1_epi16(0x0701), seven_one = _mm256_set1_epi16(0x0107);
     // Six 16-bit lanes of each half, side by side.
     const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    auto lanes = [](const uint8_t* p) {
+      return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                 reinterpret_cast<const __m128i*>(p));
+    };
     auto step = [&](const uint8_t* p, uint16_t* out) {
-      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 3));
-      const __m256i left = _mm256_maddubs_epi16(
-          _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(b, left_lanes), left_pairs), one_seven);
-      const __m256i right = _mm256_maddubs_epi16(
-          _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(b, right_lanes), right_pairs), seven_one);
+      const __m256i left =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p - 3), pairs), one_seven);
+      const __m256i right =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p + 3), pairs), seven_one);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                           _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
     };
-    for (; 6 * static_cast<size_t>(x) + 29 <= bytes; x += 4) {
+    for (; 6 * static_cast<size_t>(x) + 31 <= bytes; x += 4) {
       const size_t at = 6 * static_cast<size_t>(x);
-      if (at % 64 < 24) {
-        hwy::Prefetch(upper + at + kHalfFilterAhead);
-        hwy::Prefetch(lower + at + kHalfFilterAhead);
-      }
       step(upper + at, h_upper + 3 * x);
       step(lower + at, h_lower + 3 * x);
     }
@@ -695,10 +683,6 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, uint16_t*
   };
   for (; 6 * static_cast<size_t>(x) + 19 <= bytes; x += 2) {
     const size_t at = 6 * static_cast<size_t>(x);
-    if (at % 64 < 12) {
-      hwy::Prefetch(upper + at + kHalfFilterAhead);
-      hwy::Prefetch(lower + at + kHalfFilterAhead);
-    }
     step(upper + at, h_upper + 3 * x);
     step(lower + at, h_lower + 3 * x);
   }
