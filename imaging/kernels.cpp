@@ -210,8 +210,8 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
 size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
   return plain::Adjust(in, out, 0, n, p);
 }
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-               uint32_t* ties) {
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
   return plain::HalfRow(rows, w2, scratch, out, ties);
 }
 void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
@@ -558,8 +558,8 @@ HWY_INLINE __m512i HalfFilter(const uint16_t* p) {
   return _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, _mm512_set1_epi16(7)));
 }
 
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-               uint32_t* ties) {
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
   const size_t n = 6 * static_cast<size_t>(w2), bytes = 3 * static_cast<size_t>(w2);
   // v[-3 .. -1] and v[n .. n + 2] repeat the edge pixels.
   uint16_t* v = scratch + 8;
@@ -597,6 +597,174 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
   for (; j < bytes; ++j) {
     const uint16_t* p = v + 2 * j - j % 3;
     const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
+    out[j] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+
+// Without lane permutations across a whole vector, the halving filters each
+// source row first, at the target columns only: one byte shuffle puts the
+// bytes of two taps of every target byte side by side, and one
+// multiply-add of unsigned bytes by signed ones weighs and adds them. Each
+// source row is filtered once, for the two target rows that use it; the
+// four filtered rows of a target row then add up in 16-bit lanes.
+
+// Source row r (2y - 1 + k for rows[k]) keeps its filtered form in slot
+// r mod 4 of the scratch.
+HWY_INLINE uint16_t* HalfSlot(uint16_t* scratch, int32_t w2, int32_t source_row) {
+  const size_t skip = (64 - reinterpret_cast<uintptr_t>(scratch) % 64) % 64 / sizeof(uint16_t);
+  return scratch + skip + static_cast<size_t>(source_row & 3) * HalfRowStride(w2);
+}
+
+// One target pixel x of a filtered row: the edge pixel stands in beyond it.
+HWY_INLINE void HalfFilterPixel(const uint8_t* row, int32_t w2, int32_t x, uint16_t* h) {
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t* p = row + 6 * static_cast<size_t>(x) + c;
+    const int left = x == 0 ? p[0] : p[-3], right = x == w2 - 1 ? p[3] : p[6];
+    h[3 * x + c] = static_cast<uint16_t>(left + 7 * (p[0] + p[3]) + right);
+  }
+}
+
+// h[3x + c] = b(2x - 1) + 7 b(2x) + 7 b(2x + 1) + b(2x + 2) in channel c, for
+// every target pixel x, of two source rows side by side, so that both are
+// read from memory at once. From bytes 6x - 3 on, the shuffle pairs the
+// outer left tap with the inner left one of pixels x and x + 1, lane by
+// lane; from bytes 6x + 3 on, the same shuffle pairs the inner right tap
+// with the outer right one.
+HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, uint16_t* const* h) {
+  const size_t bytes = 6 * static_cast<size_t>(w2);
+  const uint8_t *const upper = rows[0], *const lower = rows[1];
+  uint16_t *const h_upper = h[0], *const h_lower = h[1];
+  HalfFilterPixel(upper, w2, 0, h_upper);
+  HalfFilterPixel(lower, w2, 0, h_lower);
+  int32_t x = 1;
+#if HWY_TARGET == HWY_AVX2
+  {
+    // Four pixels a step: the second lane takes the bytes of pixels x + 2
+    // and x + 3, from 12 bytes further on.
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i one_seven = _mm256_set1_epi16(0x0701), seven_one = _mm256_set1_epi16(0x0107);
+    // Six 16-bit lanes of each half, side by side.
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    auto lanes = [](const uint8_t* p) {
+      return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                 reinterpret_cast<const __m128i*>(p));
+    };
+    auto step = [&](const uint8_t* p, uint16_t* out) {
+      const __m256i left =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p - 3), pairs), one_seven);
+      const __m256i right =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p + 3), pairs), seven_one);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
+    };
+    for (; 6 * static_cast<size_t>(x) + 31 <= bytes; x += 4) {
+      const size_t at = 6 * static_cast<size_t>(x);
+      step(upper + at, h_upper + 3 * x);
+      step(lower + at, h_lower + 3 * x);
+    }
+  }
+#endif
+  // Two pixels a step.
+  const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+  const __m128i one_seven = _mm_set1_epi16(0x0701), seven_one = _mm_set1_epi16(0x0107);
+  auto step = [&](const uint8_t* p, uint16_t* out) {
+    const __m128i left = _mm_maddubs_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)), pairs),
+        one_seven);
+    const __m128i right = _mm_maddubs_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), pairs),
+        seven_one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(left, right));
+  };
+  for (; 6 * static_cast<size_t>(x) + 19 <= bytes; x += 2) {
+    const size_t at = 6 * static_cast<size_t>(x);
+    step(upper + at, h_upper + 3 * x);
+    step(lower + at, h_lower + 3 * x);
+  }
+  for (; x < w2; ++x) {
+    HalfFilterPixel(upper, w2, x, h_upper);
+    HalfFilterPixel(lower, w2, x, h_lower);
+  }
+}
+
+// The indexes of the lanes of a comparison mask of 16-bit lanes (two bits
+// each), from byte j on.
+HWY_INLINE size_t AddTies(uint32_t bits, size_t j, uint32_t* ties, size_t found) {
+  for (; bits; bits &= ~(3u << __builtin_ctz(bits)))
+    ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits) / 2);
+  return found;
+}
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued, uint16_t* scratch,
+               uint8_t* out, uint32_t* ties) {
+  const int32_t first = 2 * y - 1;
+  for (int k = continued ? 2 : 0; k < 4; k += 2) {
+    uint16_t* const h[2] = {HalfSlot(scratch, w2, first + k), HalfSlot(scratch, w2, first + k + 1)};
+    HalfFilterRows(rows + k, w2, h);
+  }
+  const uint16_t* h0 = HalfSlot(scratch, w2, first);
+  const uint16_t* h1 = HalfSlot(scratch, w2, first + 1);
+  const uint16_t* h2 = HalfSlot(scratch, w2, first + 2);
+  const uint16_t* h3 = HalfSlot(scratch, w2, first + 3);
+  const size_t n = 3 * static_cast<size_t>(w2);
+  size_t found = 0, j = 0;
+#if HWY_TARGET == HWY_AVX2
+  {
+    const __m256i seven = _mm256_set1_epi16(7), round = _mm256_set1_epi16(127);
+    const __m256i low = _mm256_set1_epi16(plain::kOddHalfBits);
+    const __m256i half = _mm256_set1_epi16(plain::kOddHalf);
+    auto sum = [&](size_t i) {
+      auto load = [i](const uint16_t* r) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+      };
+      return _mm256_add_epi16(_mm256_add_epi16(load(h0), load(h3)),
+                              _mm256_mullo_epi16(_mm256_add_epi16(load(h1), load(h2)), seven));
+    };
+    for (; j + 32 <= n; j += 32) {
+      const __m256i a = sum(j), b = sum(j + 16);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
+                                                _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                          _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+      const __m256i tie_a = _mm256_cmpeq_epi16(_mm256_and_si256(a, low), half);
+      const __m256i tie_b = _mm256_cmpeq_epi16(_mm256_and_si256(b, low), half);
+      if (HWY_UNLIKELY(
+              !_mm256_testz_si256(_mm256_or_si256(tie_a, tie_b), _mm256_or_si256(tie_a, tie_b)))) {
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_a)), j, ties, found);
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_b)), j + 16, ties, found);
+      }
+    }
+  }
+#endif
+  {
+    const __m128i seven = _mm_set1_epi16(7), round = _mm_set1_epi16(127);
+    const __m128i low = _mm_set1_epi16(plain::kOddHalfBits), half = _mm_set1_epi16(plain::kOddHalf);
+    auto sum = [&](size_t i) {
+      auto load = [i](const uint16_t* r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+      };
+      return _mm_add_epi16(_mm_add_epi16(load(h0), load(h3)),
+                           _mm_mullo_epi16(_mm_add_epi16(load(h1), load(h2)), seven));
+    };
+    for (; j + 16 <= n; j += 16) {
+      const __m128i a = sum(j), b = sum(j + 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                       _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
+                                        _mm_srli_epi16(_mm_add_epi16(b, round), 8)));
+      const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
+      const __m128i tie_b = _mm_cmpeq_epi16(_mm_and_si128(b, low), half);
+      const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(tie_a)) |
+                            static_cast<uint32_t>(_mm_movemask_epi8(tie_b)) << 16;
+      if (HWY_UNLIKELY(bits != 0)) found = AddTies(bits, j, ties, found);
+    }
+  }
+  for (; j < n; ++j) {
+    const int s = h0[j] + 7 * (h1[j] + h2[j]) + h3[j];
     out[j] = static_cast<uint8_t>((s + 127) >> 8);
     if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
   }
@@ -653,8 +821,8 @@ HWY_INLINE hn::Vec<DWB> HalfBytes(const uint16_t* even, const uint16_t* odd, hn:
   return hn::DemoteTo(DWB(), hn::BitCast(DS(), hn::ShiftRight<8>(hn::Add(s, hn::Set(dw, 127)))));
 }
 
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-               uint32_t* ties) {
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
   const hn::ScalableTag<uint8_t> d8;
   const DW dw;
   const DWB dwb;

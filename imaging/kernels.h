@@ -10,6 +10,7 @@
 // code) makes Best() return that set when this processor has it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,9 +40,19 @@ inline size_t WeightIndex(int32_t x, int taps, int k) {
 // Six planes, the column sums of even and odd source pixels per channel,
 // each with one more entry at both ends; or, in sets that pick lanes across
 // a whole vector, the column sums in the order of the bytes, with room for
-// the edge pixels and for the loads that run past the end.
+// the edge pixels and for the loads that run past the end; or, in sets that
+// filter the source rows first, four of those rows filtered at the target
+// columns, each with room for the stores that run past the end.
 inline size_t HalfStride(int32_t w2) { return static_cast<size_t>(w2) + 2; }
-inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2) + 64; }
+// A filtered row starts on a 64-byte boundary (with 32 more entries to find
+// the first one), so that no load of a whole vector of it straddles two cache
+// lines.
+inline size_t HalfRowStride(int32_t w2) {
+  return (3 * static_cast<size_t>(w2) + 32 + 31) & ~size_t{31};
+}
+inline size_t HalfScratch(int32_t w2) {
+  return std::max(6 * HalfStride(w2) + 64, 4 * HalfRowStride(w2) + 32);
+}
 
 struct Kernels {
   const char* name;
@@ -75,9 +86,12 @@ struct Kernels {
   // 1, 7, 7, 1 on each axis; out = S / 256 rounded to nearest, a half
   // downwards. The indexes of the halves that went down to an odd byte
   // (S mod 512 = 384) go to ties, in no particular order; returns how many.
-  // scratch: HalfScratch(w2) entries.
-  size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-                    uint32_t* ties);
+  // scratch: HalfScratch(w2) entries. y is the target row; continued says
+  // that the call before on this scratch made target row y - 1, whose
+  // rows[2] and rows[3] are these rows[0] and rows[1], so that a set which
+  // keeps its work on a source row in the scratch may use it again.
+  size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued,
+                    uint16_t* scratch, uint8_t* out, uint32_t* ties);
 
   // out[i] = the adjusted in[i] for a leading part of the bytes; returns how
   // many bytes it did.

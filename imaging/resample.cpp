@@ -281,7 +281,7 @@ class Resampler {
         for (int r = 0; r < 4; ++r)
           rows[r] = reinterpret_cast<const uint8_t*>(src_[std::clamp(2 * y - 1 + r, 0, H_ - 1)]);
         uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
-        const size_t found = k_.HalfRow(rows, W2_, scratch.data(), out, ties.data());
+        const size_t found = k_.HalfRow(rows, W2_, y, y > y0, scratch.data(), out, ties.data());
         for (size_t i = 0; i < found; ++i) {
           const uint32_t j = ties[i];
           if (TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];

@@ -67,6 +67,10 @@ TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
     ExpectSameOnOneAndAllThreads(
         [&, w2 = w2, h2 = h2] { return Bytes(AreaResample(src, w2, h2)); });
   }
+  // Halving keeps what it made of a source row for the next target row of
+  // its strip.
+  const TBitmap even = RandomPicture(1500, 700, 1);
+  ExpectSameOnOneAndAllThreads([&] { return Bytes(AreaResample(even, 750, 350)); });
 }
 
 TEST(Strips, FiltersGiveTheSameBytesOnEveryThread) {
