@@ -40,8 +40,10 @@ void TForm1::PageControl1Change(void* /*Sender*/) {
   // overlay went when the strip left it, so it is entered afresh, as a pick
   // enters it; the other tabs come back as they were.
   auto return_to_last = [&] {
-    if (TTabSheet* p = page_of_sin()) PageControl1->SetActivePage(p);
-    if (TabSheet2->Visible()) EnterTrimmingTab();
+    TTabSheet* p = page_of_sin();
+    if (!p) return;
+    PageControl1->SetActivePage(p);
+    if (p == TabSheet2) EnterTrimmingTab();
   };
 
   // The overlay and its frame belong to the trimming tab.
