@@ -11,9 +11,20 @@ using texts::kTopmostOn;
 
 void TForm1::EnterShownTab() {
   if (!PictureShown()) return;
-  if (TabSheet2->Visible()) EnterTrimmingTab();
-  if (TabSheet3->Visible()) EnterResizeTab();
-  if (TabSheet4->Visible()) EnterAdjustTab();
+  // A working tab left standing without a picture is entered now, and so
+  // becomes the last working tab, as a pick of it would make it.
+  if (TabSheet2->Visible()) {
+    EnterTrimmingTab();
+    sin = kTabTrim;
+  }
+  if (TabSheet3->Visible()) {
+    EnterResizeTab();
+    sin = kTabResize;
+  }
+  if (TabSheet4->Visible()) {
+    EnterAdjustTab();
+    sin = kTabAdjust;
+  }
 }
 
 void TForm1::PageControl1Change(void* /*Sender*/) {

@@ -190,6 +190,21 @@ TEST(WindowState, ANewPictureOnTheResizeTabIsTheOneItNames) {
   }
 }
 
+TEST(WindowState, APictureBroughtToATabLeftWithoutOneMakesItTheLastWorkingTab) {
+  PhotoFolder folder;
+  const std::string photo = folder.Photo("photo.jpg", 16, 24);
+  User user;
+  OpenPicture(user, 64, 48);
+  user.PickTab("TabSheet3");
+  user.CtrlKey('x');
+  user.Advance(200);
+  user.PickTab("TabSheet4");  // no picture: the page stays, unprepared
+  user.DropFiles({photo});
+  user.PickTab("TabSheet5");
+  EXPECT_EQ(user.ActivePage(), "TabSheet4");
+  EXPECT_EQ(user.form().sin, 4);
+}
+
 TEST(WindowState, ANewPictureEndsTheUndoOfTheOneBefore) {
   PhotoFolder folder;
   const std::string next = folder.Photo("c.jpg", 120, 90);
