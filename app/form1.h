@@ -50,6 +50,8 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton2;  // 保存
   TSpeedButton* SpeedButton7;  // 削除
   TRadioGroup* RadioGroup1;  // 保存方法: 名前を付けて / 上書き / ’k-’を付ける / 通し番号
+  TSpeedButton* SpeedButton15;  // 前の画像 (also PageUp): the photo before in its folder
+  TSpeedButton* SpeedButton16;  // 次の画像 (also PageDown): the photo after
   // 編集 tab
   TSpeedButton* SpeedButton9;   // カット
   TSpeedButton* SpeedButton10;  // コピー
@@ -76,6 +78,8 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton14;  // 実寸表示 / ウインドウ枠に合わせる: the view mode
   TTrackBar* TrackBar1;         // brightness, -16..16
   TTrackBar* TrackBar2;         // contrast, -16..16
+  TSpeedButton* SpeedButton17;  // 左に回転: a quarter turn anticlockwise
+  TSpeedButton* SpeedButton18;  // 右に回転: a quarter turn clockwise
   // Not shown in the window:
   TOpenPictureDialog* OpenPictureDialog1;
   TSavePictureDialog* SavePictureDialog1;
@@ -93,6 +97,17 @@ class TForm1 : public TForm {
   // The colour profile of the file shown, written into the saved file; empty
   // for a pasted picture and after clearing.
   std::vector<uint8_t> icc;
+  // The file the user last asked to open (by the dialog, a drop, 前の画像 or
+  // 次の画像), as the file system spells it, even when it failed to open: the
+  // neighbour buttons start from it. A save leaves it (unlike filname, which
+  // a 'k-' save renames), and so does clearing. Written by io/ alone.
+  std::string last_opened;
+  // The picture shown is no longer the file as opened: set by every change of
+  // its pixels or size (the trim, resize, filter and turn buttons and both
+  // undos, in trim/ and retouch/) and by a paste (io/: it is in no file);
+  // cleared by io/ when a file opens. The sliders' positions count besides
+  // (PictureChanged). Means nothing while no picture is shown.
+  bool changed = false;
   int32_t x1 = 0;  // crop frame, left edge, view pixels
   int32_t x2 = 0;  // crop frame, right edge, view pixels
   int32_t y1 = 0;  // crop frame, top edge, view pixels
@@ -149,6 +164,11 @@ class TForm1 : public TForm {
   void SpeedButton10Click(void* Sender);
   void SpeedButton11Click(void* Sender);
   void FormKeyDown(void* Sender, uint16_t& Key, TShiftState Shift);
+  void SpeedButton15Click(void* Sender);
+  void SpeedButton16Click(void* Sender);
+  // Whether the picture shown holds work that is in no file: changed since it
+  // was opened, pasted, or with a slider away from 0.
+  bool PictureChanged() const;
 
   // ---- trim/ ----
   void EnterTrimmingTab();  // the trimming branch of the tab dispatch
@@ -175,12 +195,21 @@ class TForm1 : public TForm {
   void bricon();
   void TrackBar1Change(void* Sender);
   void TrackBar2Change(void* Sender);
+  void SpeedButton17Click(void* Sender);  // retouch/rotate_buttons.cpp
+  void SpeedButton18Click(void* Sender);
 
  private:
   void CreateComponents();
   void BindEvents();
-  // Opens a decoded picture into the slots: the shared tail of open and drop.
+  // Opens a decoded picture into the slots: the shared tail of open, drop
+  // and paste.
   void ShowOpenedPicture(const TBitmap& bitmap);
+  // Opens the JPEG file at path: the dialog, a drop and the neighbour
+  // buttons end here. An open that fails names the file in filname once its
+  // header was read, or whatever happened when `name_unread` is set (a drop).
+  void OpenFile(const std::string& path, bool name_unread);
+  // The photo before (step -1) or after (+1) last_opened in its folder.
+  void OpenNeighbour(int step);
 };
 
 }  // namespace lumikado

@@ -104,6 +104,7 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
   Image3->Picture().Assign(&result);
   FitToWindow(nw, nh, false);
   ShowCurrentSize(*this);
+  changed = true;
 }
 
 void TForm1::SpeedButton4Click(void* /*Sender*/) {
@@ -117,6 +118,7 @@ void TForm1::SpeedButton4Click(void* /*Sender*/) {
   RadioGroup2->SetItemIndex(-1);
   SpeedButton4->SetEnabled(false);
   SpeedButton6->SetEnabled(false);
+  changed = true;  // the snapshot need not be the file as opened
 }
 
 }  // namespace lumikado

@@ -40,6 +40,7 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   Image4->Picture().Bitmap().SetSize(cut.Width(), cut.Height());
   x1 = x2 = y1 = y2 = size = 0;
   RadioGroup2->SetItemIndex(-1);
+  changed = true;
 }
 
 void TForm1::SpeedButton6Click(void* /*Sender*/) {
@@ -55,6 +56,7 @@ void TForm1::SpeedButton6Click(void* /*Sender*/) {
   RadioGroup2->SetItemIndex(-1);
   SpeedButton4->SetEnabled(false);
   SpeedButton6->SetEnabled(false);
+  changed = true;  // the snapshot need not be the file as opened
 }
 
 }  // namespace lumikado
