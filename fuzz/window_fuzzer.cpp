@@ -221,7 +221,8 @@ class Session {
         "TabSheet1", "TabSheet7", "TabSheet2", "TabSheet3", "TabSheet4", "TabSheet5", "TabSheet6"};
     static const std::vector<std::string> kPlainButtons = {
         "SpeedButton3",  "SpeedButton5",  "SpeedButton9",  "SpeedButton10",
-        "SpeedButton11", "SpeedButton12", "SpeedButton13", "SpeedButton14"};
+        "SpeedButton11", "SpeedButton12", "SpeedButton13", "SpeedButton14",
+        "SpeedButton15", "SpeedButton16", "SpeedButton17", "SpeedButton18"};
     static const std::vector<std::string> kImages = {"Image1", "Image4"};
     switch (in_.Byte() % 18) {
       case 0:
@@ -369,7 +370,13 @@ class Session {
         break;
       }
       case 12: {
-        const char key = "xcv"[in_.Byte() % 3];
+        const int pick = in_.Byte() % 5;
+        if (pick >= 3) {
+          Log(pick == 3 ? "Key PageUp" : "Key PageDown");
+          user_.Key(pick == 3 ? lumikado::VK_PRIOR : lumikado::VK_NEXT);
+          break;
+        }
+        const char key = "xcv"[pick];
         // Pasting by key replaces the picture on any tab; on the resize tab
         // its size line and fields keep naming the old picture. Tolerated
         // until the tab is entered again.
