@@ -10,10 +10,11 @@ namespace lumikado {
 
 namespace {
 
-// From this size on a turn can take longer than a tenth of a second on one
-// busy core, so it runs as long work, which keeps the window painting and
-// offers キャンセル. Below it the turn is done before a box could show.
-constexpr int64_t kLongWorkPixels = int64_t{4} << 20;
+// A turn costs about 1.6 ms a megapixel on one core, and three times that on
+// a core that other programs share (bench/rotate_bench.cpp), so from 16
+// megapixels on it can pass a tenth of a second: it runs as long work, which
+// keeps the window painting and offers キャンセル.
+constexpr int64_t kLongWorkPixels = int64_t{16} << 20;
 
 // As the filters do: the view with the sliders' effect in it is turned, the
 // turned picture becomes the working copy too, and the sliders go back to 0.

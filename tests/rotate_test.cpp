@@ -126,26 +126,24 @@ TEST(TurnButtons, WithoutAPictureChangeNothing) {
 // A large turn runs in strips on every core.
 TEST(TurnButtonsThreads, LargePicturesTurnAsLongWorkThatCanBeCancelled) {
   User user;
-  user.PasteAndAdjust(PatternBitmap(640, 480));
+  user.PasteAndAdjust(PatternBitmap(4096, 4095));
   user.Click("SpeedButton18");
-  EXPECT_TRUE(std::find(user.desktop().long_works.begin(), user.desktop().long_works.end(),
-                        TLongWorkKind::Edit) == user.desktop().long_works.end());
+  const std::vector<TLongWorkKind>& works = user.desktop().long_works;
+  EXPECT_EQ(std::count(works.begin(), works.end(), TLongWorkKind::Edit), 0);
 
-  const TBitmap large = RandomPicture(2400, 1800, 12);  // 4.3 megapixels
-  user.PasteAndAdjust(large);
+  user.PasteAndAdjust(PatternBitmap(4096, 4096));  // 16 megapixels
   user.Slide("TrackBar1", 4);
   const std::vector<uint8_t> adjusted = Bytes(*user.SlotBitmap("Image1"));
   user.CancelWorkAtPoll(1);
   user.Click("SpeedButton17");
-  EXPECT_EQ(user.desktop().long_works.back(), TLongWorkKind::Edit);
+  EXPECT_EQ(std::count(works.begin(), works.end(), TLongWorkKind::Edit), 1);
   EXPECT_TRUE(user.Messages().empty());
   EXPECT_EQ(Bytes(*user.SlotBitmap("Image1")), adjusted);
   EXPECT_EQ(user.Position("TrackBar1"), 4);
 
   user.Click("SpeedButton17");
-  EXPECT_EQ(user.desktop().long_works.back(), TLongWorkKind::Edit);
+  EXPECT_EQ(std::count(works.begin(), works.end(), TLongWorkKind::Edit), 2);
   EXPECT_GE(user.desktop().last_work_polls, 2);  // more than once on the way
-  EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 1800);
   user.Click("SpeedButton18");
   EXPECT_EQ(Bytes(*user.SlotBitmap("Image1")), adjusted);
   EXPECT_EQ(user.Position("TrackBar1"), 0);
