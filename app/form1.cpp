@@ -94,6 +94,9 @@ void TForm1::CreateComponents() {
   RadioGroup1->SetCaption(texts::kSaveMethod);
   RadioGroup1->Items = {texts::kSaveAs, texts::kOverwrite, texts::kPrefixK, texts::kSerial};
   RadioGroup1->Columns = 2;
+  // Under 開く, 保存 and 削除, down to the page's bottom edge.
+  SpeedButton15 = button(TabSheet1, "SpeedButton15", texts::kPreviousPhoto, 0, 35, 96, 24);
+  SpeedButton16 = button(TabSheet1, "SpeedButton16", texts::kNextPhoto, 97, 35, 96, 24);
 
   // Edit tab.
   SpeedButton9 = button(TabSheet7, "SpeedButton9", texts::kCut, 0, 0, 80, 33);
@@ -139,6 +142,9 @@ void TForm1::CreateComponents() {
     t->Frequency = 4;
     *field = t;
   }
+  // Below the sliders, down to the page's bottom edge.
+  SpeedButton17 = button(TabSheet4, "SpeedButton17", texts::kTurnLeft, 16, 43, 96, 16);
+  SpeedButton18 = button(TabSheet4, "SpeedButton18", texts::kTurnRight, 113, 43, 96, 16);
 
   OpenPictureDialog1 = Make<TOpenPictureDialog>(nullptr, "OpenPictureDialog1");
   OpenPictureDialog1->Filter = texts::kJpegFilter;
@@ -176,7 +182,9 @@ void TForm1::BindEvents() {
       {SpeedButton5, &TForm1::SpeedButton5Click},   {SpeedButton6, &TForm1::SpeedButton6Click},
       {SpeedButton3, &TForm1::SpeedButton3Click},   {SpeedButton4, &TForm1::SpeedButton4Click},
       {SpeedButton12, &TForm1::SpeedButton12Click}, {SpeedButton13, &TForm1::SpeedButton13Click},
-      {SpeedButton14, &TForm1::SpeedButton14Click},
+      {SpeedButton14, &TForm1::SpeedButton14Click}, {SpeedButton15, &TForm1::SpeedButton15Click},
+      {SpeedButton16, &TForm1::SpeedButton16Click}, {SpeedButton17, &TForm1::SpeedButton17Click},
+      {SpeedButton18, &TForm1::SpeedButton18Click},
   };
   for (auto [button, handler] : clicks) button->OnClick = std::bind(handler, this, _1);
   RadioGroup2->OnClick = [this](void* s) { RadioGroup2Click(s); };

@@ -41,9 +41,11 @@ enum class ViewMode { kFitted, kActualSize };
 
 // How the picture shown came to be, for ShowPicture.
 enum class PictureChange {
-  // Opened, dropped or pasted: placed afresh, fitted, its own loaded copy;
-  // the snapshot of the picture before ends with it.
-  kNew,
+  // Opened or dropped (kOpened: the picture is its file's) or pasted: placed
+  // afresh, fitted, its own loaded copy; the snapshot of the picture before
+  // ends with it.
+  kOpened,
+  kPasted,
   // Cut, resampled, restored from the snapshot: the same picture's next
   // state, fitted again at the corner of the picture area.
   kEdit,
@@ -74,6 +76,8 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton2;  // 保存
   TSpeedButton* SpeedButton7;  // 削除
   TRadioGroup* RadioGroup1;  // 保存方法: 名前を付けて / 上書き / ’k-’を付ける / 通し番号
+  TSpeedButton* SpeedButton15;  // 前の画像 (also PageUp): the photo before in its folder
+  TSpeedButton* SpeedButton16;  // 次の画像 (also PageDown): the photo after
   // 編集 tab
   TSpeedButton* SpeedButton9;   // カット
   TSpeedButton* SpeedButton10;  // コピー
@@ -100,6 +104,8 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton14;  // 実寸表示 / ウインドウ枠に合わせる: the view mode
   TTrackBar* TrackBar1;         // brightness, -16..16
   TTrackBar* TrackBar2;         // contrast, -16..16
+  TSpeedButton* SpeedButton17;  // 左に回転: a quarter turn anticlockwise
+  TSpeedButton* SpeedButton18;  // 右に回転: a quarter turn clockwise
   // Not shown in the window:
   TOpenPictureDialog* OpenPictureDialog1;
   TSavePictureDialog* SavePictureDialog1;
@@ -139,6 +145,15 @@ class TForm1 : public TForm {
   // io/: the colour profile of the file shown, written into the saved file;
   // empty for a pasted picture and after clearing.
   std::vector<uint8_t> icc;
+  // io/: the file the user last asked to open (by the dialog, a drop, 前の画像
+  // or 次の画像), as the file system spells it, even when it failed to open:
+  // the neighbour buttons start from it. A save leaves it (unlike filname,
+  // which a 'k-' save renames), and so does clearing.
+  std::string last_opened;
+  // view/ (slots.cpp): the picture shown is no longer the file as opened:
+  // every edit and a paste (it is in no file) set it, an opened file clears
+  // it. The sliders' positions count besides (PictureChanged).
+  bool changed = false;
 
   // trim/: the crop frame in view pixels; all 0 while none is drawn.
   int32_t x1 = 0;
@@ -185,6 +200,8 @@ class TForm1 : public TForm {
   // picture also the loaded copy. The view is fitted at the area's corner; a
   // new picture also ends the undo snapshot and enters the tab shown afresh.
   void ShowPicture(const TBitmap& picture, PictureChange change);
+  // The picture shown was changed where it stands (a filter).
+  void MarkEdited() { changed = true; }
   void ClearPictures();  // the first pass; Timer1 runs the second
   // Both undo buttons restore this snapshot; a new picture ends it.
   void TakeSnapshot();
@@ -211,6 +228,11 @@ class TForm1 : public TForm {
   void SpeedButton10Click(void* Sender);
   void SpeedButton11Click(void* Sender);
   void FormKeyDown(void* Sender, uint16_t& Key, TShiftState Shift);
+  void SpeedButton15Click(void* Sender);
+  void SpeedButton16Click(void* Sender);
+  // Whether the picture shown holds work that is in no file: changed since it
+  // was opened, pasted, or with a slider away from 0.
+  bool PictureChanged() const;
 
   // ---- trim/ ----
   void EnterTrimmingTab();  // the trimming branch of the tab dispatch
@@ -242,12 +264,20 @@ class TForm1 : public TForm {
   void bricon();
   void TrackBar1Change(void* Sender);
   void TrackBar2Change(void* Sender);
+  void SpeedButton17Click(void* Sender);  // retouch/rotate_buttons.cpp
+  void SpeedButton18Click(void* Sender);
 
  private:
   void CreateComponents();
   void BindEvents();
   // Runs the entry of the working tab shown, as a pick of it does.
   void EnterShownTab();
+  // Opens the JPEG file at path: the dialog, a drop and the neighbour
+  // buttons end here. An open that fails names the file in filname once its
+  // header was read, or whatever happened when `name_unread` is set (a drop).
+  void OpenFile(const std::string& path, bool name_unread);
+  // The photo before (step -1) or after (+1) last_opened in its folder.
+  void OpenNeighbour(int step);
 };
 
 }  // namespace lumikado

@@ -7,7 +7,8 @@ bool IsOwnMessage(std::string_view text) {
       // The program's.
       kAnotherPicture, kChooseMethod, kNoFileName, kNothingToSave, kNoFreeSerial, kReplaceQuestion,
       kTooLargeForJpeg, kNoPictureOnClipboard, kCloseQuestion, kAuthor, kNoTopmost,
-      kTypedSizeTooLarge, kTypedSizeNotJpeg,
+      kTypedSizeTooLarge, kTypedSizeNotJpeg, kNothingOpenedYet, kFirstInFolder, kLastInFolder,
+      kCannotReadFolder,
       // The platform's.
       kNotAnInteger, kZeroDivide, kAssertionFailed, kJpegError, kCannotOpenFile, kCannotCreateFile,
       kCannotOpenClipboard, kClipboardUnreadable, kOutOfMemory, kAborted, kBadPictureSize,

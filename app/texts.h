@@ -36,6 +36,8 @@ inline constexpr char kSaveAs[] = "名前を付けて保存";
 inline constexpr char kOverwrite[] = "上書き保存";
 inline constexpr char kPrefixK[] = "’k-’を付ける";
 inline constexpr char kSerial[] = "通し番号を付ける";
+inline constexpr char kPreviousPhoto[] = "前の画像";
+inline constexpr char kNextPhoto[] = "次の画像";
 
 // Edit tab. The hint's two lines are joined by a line feed and a carriage
 // return, in that order.
@@ -66,6 +68,8 @@ inline constexpr char kBrightness[] = "明るさ　　";
 inline constexpr char kContrast[] = "コントラスト　";
 inline constexpr char kSharpen[] = "シャープ処理";
 inline constexpr char kBlur[] = "ぼかし処理";
+inline constexpr char kTurnLeft[] = "左に回転";
+inline constexpr char kTurnRight[] = "右に回転";
 // The view-mode button offers the other mode.
 inline constexpr char kOfferActualSize[] = "実寸表示";
 inline constexpr char kOfferFit[] = "ウインドウ枠に合わせる";
@@ -83,6 +87,12 @@ inline constexpr char kTooLargeForJpeg[] =
     "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。"
     "「サイズ変更」で小さくしてから保存してください。";
 inline constexpr char kNoPictureOnClipboard[] = "クリップボードに画像がありません。";
+// 前の画像 and 次の画像.
+inline constexpr char kNothingOpenedYet[] =
+    "まだ画像を開いていません。「開く」で画像を選んでください。";
+inline constexpr char kFirstInFolder[] = "このフォルダーの最初の画像です。";
+inline constexpr char kLastInFolder[] = "このフォルダーの最後の画像です。";
+inline constexpr char kCannotReadFolder[] = "フォルダー %s は開けません。 %s ";
 inline constexpr char kCloseQuestion[] = "保存していません。終了しますか？";
 inline constexpr char kAuthor[] = "このソフトの作者はポロンです";
 inline constexpr char kNoTopmost[] =

@@ -256,7 +256,8 @@ class Session {
   void ClickButton() {
     const std::string button = in_.PickValueInArray<std::string>(
         {"SpeedButton3", "SpeedButton5", "SpeedButton9", "SpeedButton10", "SpeedButton11",
-         "SpeedButton12", "SpeedButton13", "SpeedButton14"});
+         "SpeedButton12", "SpeedButton13", "SpeedButton14", "SpeedButton15", "SpeedButton16",
+         "SpeedButton17", "SpeedButton18"});
     if (!Reach(button)) return;
     if (button == "SpeedButton3" && !ResizeIsSmall()) return;
     Log("Click " + button);
@@ -385,7 +386,11 @@ class Session {
   }
 
   void CtrlKey() {
-    const char key = in_.PickValueInArray({'x', 'c', 'v'});
+    const char key = in_.PickValueInArray({'x', 'c', 'v', 'p', 'n'});
+    if (key == 'p' || key == 'n') {
+      Log(key == 'p' ? "Key PageUp" : "Key PageDown");
+      return user_.Key(key == 'p' ? lumikado::VK_PRIOR : lumikado::VK_NEXT);
+    }
     Log(std::string("CtrlKey ") + key);
     user_.CtrlKey(key);
   }

@@ -86,6 +86,8 @@ constexpr unsigned MB_DEFBUTTON2 = 0x100;  // No is the default: Enter keeps wha
 // Virtual-key codes the program looks at.
 constexpr uint16_t VK_BACK = 8;
 constexpr uint16_t VK_RETURN = 13;
+constexpr uint16_t VK_PRIOR = 0x21;  // PageUp
+constexpr uint16_t VK_NEXT = 0x22;   // PageDown
 constexpr uint16_t VK_C = 'C';
 constexpr uint16_t VK_V = 'V';
 constexpr uint16_t VK_X = 'X';

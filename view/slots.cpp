@@ -30,6 +30,8 @@ void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
   FitToWindow(W, H, true);
   SetViewMode(ViewMode::kFitted);
   moused = false;  // a pan of the picture before ends with it
+  // Only a picture just opened is its file as it is.
+  changed = change != PictureChange::kOpened;
   if (change == PictureChange::kEdit) return;
 
   Image2->Picture().Assign(&picture);

@@ -9,6 +9,7 @@
 #include "imaging/adjust.h"
 #include "imaging/convolve.h"
 #include "imaging/resample.h"
+#include "imaging/rotate.h"
 #include "platform/strips.h"
 #include "tests/support/user.h"
 
@@ -104,6 +105,12 @@ TEST(Strips, RectangleCopyGivesTheSameBytesOnEveryThread) {
     cut.Canvas().CopyRect(TRect{-7, 3, 2800, 390}, src.Canvas(), TRect{50, -2, 2857, 385});
     return Bytes(cut);
   });
+}
+
+TEST(Strips, QuarterTurnGivesTheSameBytesOnEveryThread) {
+  const TBitmap src = RandomPicture(3001, 700, 6);
+  for (TQuarterTurn turn : {TQuarterTurn::Clockwise, TQuarterTurn::Anticlockwise})
+    ExpectSameOnOneAndAllThreads([&] { return Bytes(TurnQuarter(src, turn)); });
 }
 
 }  // namespace
