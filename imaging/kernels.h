@@ -93,6 +93,22 @@ struct Kernels {
   size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued,
                     uint16_t* scratch, uint8_t* out, uint32_t* ties);
 
+  // An enlargement to exactly twice on both axes, in integers. One source
+  // row of w pixels filtered at the 2 w target columns: h[3x + c] =
+  // 3 b(k) + b(k - 1) for x = 2k and 3 b(k) + b(k + 1) for x = 2k + 1, b
+  // being the row's bytes of channel c, the edge pixel standing in beyond
+  // the row. h holds 6 w values.
+  void (*DoubleFilter)(const uint8_t* row, int32_t w, uint16_t* h);
+  // The two target rows that a source row makes, from that row filtered
+  // (centre) and the filtered rows above and below it (the edge row standing
+  // in beyond the picture), n values each: S = 3 centre + above in the upper
+  // row and 3 centre + below in the lower one, out = S / 16 rounded to
+  // nearest, a half downwards. The indexes of the upper row's halves below
+  // 16 (S mod 16 = 8 and S < 256) go to ties, in increasing order; returns
+  // how many.
+  size_t (*DoubleRows)(const uint16_t* above, const uint16_t* centre, const uint16_t* below,
+                       size_t n, uint8_t* upper, uint8_t* lower, uint32_t* ties);
+
   // out[i] = the adjusted in[i] for a leading part of the bytes; returns how
   // many bytes it did.
   size_t (*Adjust)(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p);

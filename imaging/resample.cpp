@@ -221,6 +221,10 @@ class Resampler {
       Halve();
       return;
     }
+    if (int64_t{W2_} == 2 * int64_t{W_} && int64_t{H2_} == 2 * int64_t{H_} && areaRatio_ == 0.25) {
+      Double();
+      return;
+    }
     if (xRatio_ <= kTrim || yRatio_ <= kTrim) {
       // Windows narrower than their trim have negative weights, outside what
       // the single-precision bound covers.
@@ -302,6 +306,68 @@ class Resampler {
       }
     }
     return true;
+  }
+
+  // Doubling both sides, in integers. On each axis the window of target
+  // pixel 2k runs from k - 0.5 to k - t (t = 0.000001), and that of 2k + 1
+  // from k to k + 0.5 - t, each inside one cell. Without the trim the
+  // weights, as parts of the window, would be 1/4 and 3/4 for source pixels
+  // k - 1 and k in 2k, 3/4 and 1/4 for pixels k and k + 1 in 2k + 1 (the
+  // edge pixel taking the weights of the pixels beyond it), and the mean
+  // would be S / 16 with the integer S of simd::Kernels::DoubleRows. The trim
+  // lowers every weight: those of 2k + 1 by t each, that of pixel k in 2k by
+  // 2t, and that of pixel k - 1 in 2k only by about t^2. So the exact mean
+  // lies below S / 16, by less than 255 * 4t < 0.002, and by more than t / 5
+  // when any pixel whose weight on either axis drops by t or more is above 0:
+  // every pixel of the window but (k - 1, l - 1) of target pixel (2k, 2l).
+  // The formula's double precision adds an error far below t / 5. Hence:
+  // - S mod 16 other than 8: S / 16 lies at least 1/16 from a half, and the
+  //   mean rounds as S / 16 does.
+  // - S mod 16 = 8: the mean lies below the half and rounds down, unless
+  //   every pixel but (k - 1, l - 1) of target pixel (2k, 2l) is 0; then S is
+  //   that pixel's value, below 256, and the formula itself settles the rare
+  //   value.
+  void Double() const {
+    const size_t n = 6 * static_cast<size_t>(W_);
+    ParallelRows(H_, 2 * n, [&](int32_t l0, int32_t l1) {
+      // Source row l filtered, kept in slot (l + 1) mod 3 while the target
+      // rows of rows l - 1 .. l + 1 need it.
+      std::vector<uint16_t> ring(3 * n);
+      auto slot = [&](int32_t l) { return ring.data() + static_cast<size_t>((l + 1) % 3) * n; };
+      auto filter = [&](int32_t l) {
+        k_.DoubleFilter(reinterpret_cast<const uint8_t*>(src_[std::clamp(l, 0, H_ - 1)]), W_,
+                        slot(l));
+      };
+      std::vector<uint32_t> ties(n);
+      filter(l0 - 1);
+      filter(l0);
+      for (int32_t l = l0; l < l1; ++l) {
+        filter(l + 1);
+        uint8_t* upper = reinterpret_cast<uint8_t*>(dst_[2 * l]);
+        const size_t found =
+            k_.DoubleRows(slot(l - 1), slot(l), slot(l + 1), n, upper,
+                          reinterpret_cast<uint8_t*>(dst_[2 * l + 1]), ties.data());
+        for (size_t i = 0; i < found; ++i) {
+          const uint32_t j = ties[i], x = j / 3;
+          if (x % 2 == 0 && CornerAlone(static_cast<int32_t>(x / 2), l, j % 3)) {
+            uint8_t bgr[3];
+            exact_.Pixel(static_cast<int32_t>(x), 2 * l, bgr);
+            upper[j] = bgr[j % 3];
+          }
+        }
+      }
+    });
+  }
+
+  // Whether channel c of target pixel (2k, 2l) of the doubling rests on
+  // source pixel (k - 1, l - 1) alone: the other three pixels of its window
+  // are 0 in that channel.
+  bool CornerAlone(int32_t k, int32_t l, uint32_t c) const {
+    if (k < 1 || l < 1) return false;  // then (k - 1, l - 1) stands for another pixel too
+    auto byte = [&](int32_t x, int32_t y) {
+      return reinterpret_cast<const uint8_t*>(src_[y])[3 * x + c];
+    };
+    return byte(k, l) == 0 && byte(k - 1, l) == 0 && byte(k, l - 1) == 0;
   }
 
   // The vertical weights of target row y, divided by the area ratio.

@@ -317,6 +317,32 @@ TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
     for (uint8_t trimmed : {0, 64}) ExpectSameAsDirect(picture(corner, trimmed), 2, 2);
 }
 
+TEST(AreaResample, DoublingEqualsTheDirectFormula) {
+  // Wide enough for whole vectors of every set and their tails.
+  std::mt19937 rng(13);
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1},  {1, 3},  {3, 2},  {4, 5},
+                                               {9, 4}, {17, 9}, {33, 3}, {64, 5}, {150, 23}};
+  for (auto [w, h] : sizes)
+    for (int kind = 0; kind < 4; ++kind)
+      ExpectSameAsDirect(RandomPicture(rng, w, h, kind), 2 * w, 2 * h);
+}
+
+TEST(AreaResample, DoublingRoundsAHalfAsTheFormulaDoes) {
+  // Target pixel (2, 2) of a 2 x 2 picture doubled weighs source pixel
+  // (0, 0) by 1/16, (1, 0) and (0, 1) by 3/16 and (1, 1) by 9/16, less what
+  // the trim takes: much from all but (0, 0), which loses almost nothing.
+  auto picture = [](uint8_t corner, uint8_t right) {
+    return GreyBitmap(2, 2, {corner, right, 0, 0});
+  };
+  const size_t at = 4 * 2 + 2;
+  EXPECT_LT(DirectValues(picture(21, 1), 4, 4)[3 * at], 1.5);  // 24/16 less the trim
+  EXPECT_EQ(GreyOf(AreaResample(picture(21, 1), 4, 4))[at], 1);
+  EXPECT_LT(DirectValues(picture(24, 0), 4, 4)[3 * at], 1.5);  // (0, 0) alone
+  EXPECT_EQ(GreyOf(AreaResample(picture(24, 0), 4, 4))[at], 1);
+  for (uint8_t corner : {8, 21, 24, 40, 200})
+    for (uint8_t right : {0, 1}) ExpectSameAsDirect(picture(corner, right), 4, 4);
+}
+
 TEST(AreaResample, AMeanExactlyOnAHalfRoundsAsTheFormulaRoundsIt) {
   // 175 weighed by 9/128 across and 2/9 down, over an area ratio of 35/96, is
   // 7.5 exactly; the formula's own arithmetic lands on 7.5 and rounds to 8.
