@@ -174,6 +174,16 @@ inline size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch,
   return HalfOut(0, w2, w2, scratch, out, ties, 0);
 }
 
+inline void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick,
+                        const float* w, size_t stride, int taps, float* out, size_t j, size_t n) {
+  for (; j < n; ++j) {
+    const uint8_t* p = row + base[j / 4] + pick[4 * j];
+    float s = static_cast<float>(p[0]) * w[j];
+    for (int k = 1; k < taps; ++k) s = s + static_cast<float>(p[3 * k]) * w[k * stride + j];
+    out[j] = s;
+  }
+}
+
 // Target pixels x0 .. x1 - 1 of a source row filtered for the doubling.
 inline void DoubleFilter(const uint8_t* row, int32_t w, int32_t x0, int32_t x1, uint16_t* h) {
   for (int32_t x = x0; x < x1; ++x) {
@@ -245,6 +255,10 @@ void DoubleFilter(const uint8_t* row, int32_t w, uint16_t* h) {
 size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t* below, size_t n,
                   uint8_t* upper, uint8_t* lower, uint32_t* ties) {
   return plain::DoubleRows(above, centre, below, 0, n, upper, lower, ties, 0);
+}
+void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
+                 size_t stride, int taps, float* out, size_t n) {
+  plain::SpreadBytes(row, base, pick, w, stride, taps, out, 0, n);
 }
 void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
             BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out) {
@@ -456,6 +470,72 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
 
 #endif
 
+// Adds the index of every one of kUnroll vectors of values that lies near a
+// half, by the test of plain::RoundOne.
+HWY_INLINE size_t FindNear(const VF* x, float margin, size_t i, uint32_t* near, size_t found) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  alignas(64) float v[kUnroll * hn::MaxLanes(df)];
+  for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
+  uint8_t ignored;
+  for (size_t k = 0; k < kUnroll * N; ++k)
+    if (plain::RoundOne(v[k], margin, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
+  return found;
+}
+
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+
+// Values x of 0 to 256 whose distance from their nearest integer stays at
+// or below this are not near a half for plain::RoundOne with the margin:
+// that test adds at most 256 margin to the distance, and its own rounding
+// less than 2^-20.
+HWY_INLINE float FarFromHalf(float margin) { return plain::kNearHalf - 256 * margin - 0x1p-20f; }
+
+// Stores the nearest integers of kUnroll vectors of values from 0 to 255,
+// halves to even (the processor's rounding mode), as bytes, and adds the
+// index of every value that lies near a half, by the test of
+// plain::RoundOne. A quick test of the distances alone tells that none is.
+HWY_INLINE size_t RoundBlock(const VF* x, float margin, uint8_t* out, size_t i, uint32_t* near,
+                             size_t found) {
+#if HWY_TARGET == HWY_AVX2
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  __m256 worst = _mm256_setzero_ps();
+  __m256i r[kUnroll];
+  HWY_UNROLL(4)
+  for (size_t j = 0; j < kUnroll; ++j) {
+    r[j] = _mm256_cvtps_epi32(x[j].raw);
+    const __m256 d = _mm256_sub_ps(x[j].raw, _mm256_cvtepi32_ps(r[j]));
+    worst = _mm256_max_ps(worst, _mm256_andnot_ps(sign, d));
+  }
+  // The packs work in 128-bit halves: four bytes of each quarter of the
+  // vectors come out in the order 0 2 4 6 1 3 5 7.
+  const __m256i bytes =
+      _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
+  _mm256_storeu_si256(
+      reinterpret_cast<__m256i*>(out + i),
+      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  const bool far =
+      _mm256_testz_ps(_mm256_cmp_ps(worst, _mm256_set1_ps(FarFromHalf(margin)), _CMP_GT_OQ),
+                      _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+#else
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 worst = _mm_setzero_ps();
+  __m128i r[kUnroll];
+  HWY_UNROLL(4)
+  for (size_t j = 0; j < kUnroll; ++j) {
+    r[j] = _mm_cvtps_epi32(x[j].raw);
+    const __m128 d = _mm_sub_ps(x[j].raw, _mm_cvtepi32_ps(r[j]));
+    worst = _mm_max_ps(worst, _mm_andnot_ps(sign, d));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                   _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
+  const bool far = _mm_movemask_ps(_mm_cmpgt_ps(worst, _mm_set1_ps(FarFromHalf(margin)))) == 0;
+#endif
+  return HWY_LIKELY(far) ? found : FindNear(x, margin, i, near, found);
+}
+
+#else
+
 // Stores the nearest integers of kUnroll vectors of values from 0 to 255,
 // halves to even, as bytes, and adds the index of every value that lies
 // near a half, by the test of plain::RoundOne.
@@ -485,13 +565,10 @@ HWY_INLINE size_t RoundBlock(const VF* x, float margin, uint8_t* out, size_t i, 
   }
   if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, plain::kNearHalf)))) return found;
   // Rare: find them one by one, by the same test.
-  alignas(64) float v[kUnroll * hn::MaxLanes(df)];
-  for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
-  uint8_t ignored;
-  for (size_t k = 0; k < kUnroll * N; ++k)
-    if (plain::RoundOne(v[k], margin, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
-  return found;
+  return FindNear(x, margin, i, near, found);
 }
+
+#endif
 
 size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
   const DF df;
@@ -1036,6 +1113,60 @@ size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t*
   return plain::DoubleRows(above, centre, below, i, n, upper, lower, ties, found);
 }
 
+// A kTaps of 0 takes the number of taps at run time; with a fixed number
+// the loop over the taps unrolls.
+template <int kTaps>
+HWY_INLINE void SpreadTaps(const uint8_t* row, const int32_t* base, const uint8_t* pick,
+                           const float* w, size_t stride, int taps, float* out, size_t n) {
+  const int count = kTaps ? kTaps : taps;
+  auto load = [row, base](size_t g) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[g]));
+  };
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  // Two groups a step, each in its half of the vector.
+  const __m256i three = _mm256_set1_epi8(3);
+  for (size_t j = 0; j < n; j += 8) {
+    const __m256i bytes = _mm256_setr_m128i(load(j / 4), load(j / 4 + 1));
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 4 * j));
+    __m256 acc =
+        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, p)), _mm256_loadu_ps(w + j));
+    HWY_UNROLL(4)
+    for (int k = 1; k < count; ++k) {
+      p = _mm256_add_epi8(p, three);
+      acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, p)),
+                            _mm256_loadu_ps(w + k * stride + j), acc);
+    }
+    _mm256_storeu_ps(out + j, acc);
+  }
+#else
+  const __m128i three = _mm_set1_epi8(3);
+  for (size_t j = 0; j < n; j += 4) {
+    const __m128i bytes = load(j / 4);
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick + 4 * j));
+    __m128 acc = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes, p)), _mm_loadu_ps(w + j));
+    HWY_UNROLL(4)
+    for (int k = 1; k < count; ++k) {
+      p = _mm_add_epi8(p, three);
+      acc = _mm_add_ps(acc, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes, p)),
+                                       _mm_loadu_ps(w + k * stride + j)));
+    }
+    _mm_storeu_ps(out + j, acc);
+  }
+#endif
+}
+
+void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
+                 size_t stride, int taps, float* out, size_t n) {
+  // Enlargements take two or three taps.
+  if (taps == 2) {
+    SpreadTaps<2>(row, base, pick, w, stride, taps, out, n);
+  } else if (taps == 3) {
+    SpreadTaps<3>(row, base, pick, w, stride, taps, out, n);
+  } else {
+    SpreadTaps<0>(row, base, pick, w, stride, taps, out, n);
+  }
+}
+
 #else
 
 void DoubleFilter(const uint8_t* row, int32_t w, uint16_t* h) {
@@ -1044,6 +1175,10 @@ void DoubleFilter(const uint8_t* row, int32_t w, uint16_t* h) {
 size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t* below, size_t n,
                   uint8_t* upper, uint8_t* lower, uint32_t* ties) {
   return plain::DoubleRows(above, centre, below, 0, n, upper, lower, ties, 0);
+}
+void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
+                 size_t stride, int taps, float* out, size_t n) {
+  plain::SpreadBytes(row, base, pick, w, stride, taps, out, 0, n);
 }
 
 #endif
@@ -1112,6 +1247,7 @@ const Kernels* Table() {
                                VerticalBytes,
                                Widen,
                                Horizontal,
+                               SpreadBytes,
                                RoundBytes,
                                VerticalRound,
                                HalfRow,

@@ -137,7 +137,8 @@ class ExactPixels {
 
 // The horizontal weights of one strip of target columns, every pixel padded
 // to the same number of taps with zeros, as simd::Kernels::Horizontal reads
-// them.
+// them, or, where each group of four values finds its bytes within sixteen
+// bytes of the source row, as simd::Kernels::SpreadBytes reads them.
 struct Strip {
   int32_t x0 = 0, count = 0;
   int32_t source0 = 0, source_count = 0;  // the source columns it reads
@@ -149,10 +150,18 @@ struct Strip {
   // them straddles two cache lines.
   std::vector<float> w4_memory;
   float* w4 = nullptr;
+  // For SpreadBytes, when `spread`: `values` (three a pixel, rounded up to
+  // eight) and the weights of tap k from ws[k * values] on.
+  bool spread = false;
+  size_t values = 0;
+  std::vector<int32_t> base;
+  std::vector<uint8_t> pick;
+  std::vector<float> ws;
 
   Strip(const Strip&) = delete;
   Strip& operator=(const Strip&) = delete;
-  Strip(double ratio, int32_t W, int32_t x0_, int32_t count_) : x0(x0_), count(count_) {
+  // bytes: the horizontal pass may read the source bytes straight away.
+  Strip(double ratio, int32_t W, int32_t x0_, int32_t count_, bool bytes) : x0(x0_), count(count_) {
     const int32_t cap = MaxTaps(ratio, W);
     std::vector<double> w(static_cast<size_t>(count) * cap);
     std::vector<Taps> t(count);
@@ -167,18 +176,58 @@ struct Strip {
     source0 = start(0);
     source_count = start(count - 1) + taps - source0;
     first3.resize(count);
-    w4_memory.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4 + 16, 0.0f);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(w4_memory.data());
-    w4 = w4_memory.data() + (64 - address % 64) % 64 / sizeof(float);
     for (int32_t x = 0; x < count; ++x) {
       first3[x] = 3 * (start(x) - source0);
       if (x > 0 && first3[x] - first3[x - 1] > 3) adjacent = false;
-      const int32_t skip = t[x].first - start(x);
-      for (int32_t k = 0; k < t[x].count; ++k) {
-        float* slot = w4 + simd::WeightIndex(x, taps, skip + k);
-        std::fill(slot, slot + 4, static_cast<float>(w[static_cast<size_t>(x) * cap + k]));
+    }
+    // Weight k of the padded taps of pixel x.
+    auto weight = [&](int32_t x, int k) {
+      const int skip = k - (t[x].first - start(x));
+      return skip >= 0 && skip < t[x].count
+                 ? static_cast<float>(w[static_cast<size_t>(x) * cap + skip])
+                 : 0.0f;
+    };
+    if (bytes && Spread(W, start, weight)) return;
+    w4_memory.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4 + 16, 0.0f);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(w4_memory.data());
+    w4 = w4_memory.data() + (64 - address % 64) % 64 / sizeof(float);
+    for (int32_t x = 0; x < count; ++x)
+      for (int k = 0; k < taps; ++k) {
+        float* slot = w4 + simd::WeightIndex(x, taps, k);
+        std::fill(slot, slot + 4, weight(x, k));
+      }
+  }
+
+ private:
+  // The groups of SpreadBytes, if every one finds its bytes within sixteen
+  // bytes of a row of W pixels.
+  template <typename Start, typename Weight>
+  bool Spread(int32_t W, const Start& start, const Weight& weight) {
+    const size_t row_bytes = 3 * static_cast<size_t>(W), n = 3 * static_cast<size_t>(count);
+    if (row_bytes < 16) return false;
+    values = (n + 7) & ~size_t{7};
+    base.assign(values / 4, 0);
+    pick.assign(4 * values, 0x80);
+    ws.assign(taps * values, 0.0f);
+    auto first_byte = [&](size_t j) {
+      return 3 * static_cast<size_t>(start(static_cast<int32_t>(j / 3))) + j % 3;
+    };
+    for (size_t g = 0; 4 * g < n; ++g) {
+      const size_t end = std::min(n, 4 * g + 4);
+      size_t lo = first_byte(4 * g), hi = lo;
+      for (size_t j = 4 * g; j < end; ++j) {
+        lo = std::min(lo, first_byte(j));
+        hi = std::max(hi, first_byte(j));
+      }
+      if (hi + 3 * (taps - 1) - lo > 15) return false;
+      base[g] = static_cast<int32_t>(std::min(lo, row_bytes - 16));
+      for (size_t j = 4 * g; j < end; ++j) {
+        pick[4 * j] = static_cast<uint8_t>(first_byte(j) - base[g]);
+        for (int k = 0; k < taps; ++k) ws[k * values + j] = weight(static_cast<int32_t>(j / 3), k);
       }
     }
+    spread = true;
+    return true;
   }
 };
 
@@ -239,7 +288,7 @@ class Resampler {
     const int32_t width =
         static_cast<int32_t>(std::clamp<int64_t>(kStripWeights / MaxTaps(xRatio_, W_), 1, W2_));
     for (int32_t x0 = 0; x0 < W2_; x0 += width) {
-      const Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0));
+      const Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0), H2_ > H_);
       // About the bytes one target row reads and writes.
       const double source_rows = std::max(yRatio_, 1.0);
       const size_t row_bytes = static_cast<size_t>(
@@ -418,7 +467,7 @@ class Resampler {
     const size_t n = static_cast<size_t>(s.count) * 3, stride = n + kPad;
     const size_t slots = work.wyd.size();
     std::vector<float> ring(slots * stride, 0.0f);
-    std::vector<float> widened(static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
+    std::vector<float> widened(s.spread ? 0 : static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
     std::vector<const float*> rows(slots);
     work.near.resize(n);
     int32_t next = -1;  // the first source row not yet in the ring
@@ -426,10 +475,15 @@ class Resampler {
       const Taps t = RowWeights(y, work);
       if (next < t.first) next = t.first;
       for (; next < t.first + t.count; ++next) {
+        float* filtered = &ring[(next % slots) * stride];
+        if (s.spread) {
+          k_.SpreadBytes(reinterpret_cast<const uint8_t*>(src_[next]), s.base.data(), s.pick.data(),
+                         s.ws.data(), s.values, s.taps, filtered, s.values);
+          continue;
+        }
         k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
                  widened.size() - kPad);
-        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent,
-                      &ring[(next % slots) * stride], s.count);
+        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent, filtered, s.count);
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
       Settle(
