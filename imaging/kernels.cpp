@@ -174,14 +174,16 @@ inline size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch,
   return HalfOut(0, w2, w2, scratch, out, ties, 0);
 }
 
-inline void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick,
-                        const float* w, size_t stride, int taps, float* out, size_t j, size_t n) {
-  for (; j < n; ++j) {
-    const uint8_t* p = row + base[j / 4] + pick[4 * j];
-    float s = static_cast<float>(p[0]) * w[j];
-    for (int k = 1; k < taps; ++k) s = s + static_cast<float>(p[3 * k]) * w[k * stride + j];
-    out[j] = s;
-  }
+inline void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base,
+                        const uint8_t* pick, const float* w, size_t stride, int taps,
+                        float* const* out, size_t n) {
+  for (int r = 0; r < count; ++r)
+    for (size_t j = 0; j < n; ++j) {
+      const uint8_t* p = rows[r] + base[j / 4] + pick[4 * j];
+      float s = static_cast<float>(p[0]) * w[j];
+      for (int k = 1; k < taps; ++k) s = s + static_cast<float>(p[3 * k]) * w[k * stride + j];
+      out[r][j] = s;
+    }
 }
 
 // Target pixels x0 .. x1 - 1 of a source row filtered for the doubling.
@@ -256,9 +258,9 @@ size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t*
                   uint8_t* upper, uint8_t* lower, uint32_t* ties) {
   return plain::DoubleRows(above, centre, below, 0, n, upper, lower, ties, 0);
 }
-void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
-                 size_t stride, int taps, float* out, size_t n) {
-  plain::SpreadBytes(row, base, pick, w, stride, taps, out, 0, n);
+void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base, const uint8_t* pick,
+                 const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  plain::SpreadBytes(rows, count, base, pick, w, stride, taps, out, n);
 }
 void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
             BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out) {
@@ -1115,55 +1117,76 @@ size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t*
 
 // A kTaps of 0 takes the number of taps at run time; with a fixed number
 // the loop over the taps unrolls.
-template <int kTaps>
-HWY_INLINE void SpreadTaps(const uint8_t* row, const int32_t* base, const uint8_t* pick,
-                           const float* w, size_t stride, int taps, float* out, size_t n) {
+template <int kTaps, int kRows>
+HWY_INLINE void SpreadTaps(const uint8_t* const* rows, const int32_t* base, const uint8_t* pick,
+                           const float* w, size_t stride, int taps, float* const* out, size_t n) {
   const int count = kTaps ? kTaps : taps;
-  auto load = [row, base](size_t g) {
+  auto load = [base](const uint8_t* row, size_t g) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[g]));
   };
 #if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
   // Two groups a step, each in its half of the vector.
   const __m256i three = _mm256_set1_epi8(3);
   for (size_t j = 0; j < n; j += 8) {
-    const __m256i bytes = _mm256_setr_m128i(load(j / 4), load(j / 4 + 1));
+    __m256i bytes[kRows];
+    __m256 acc[kRows];
     __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 4 * j));
-    __m256 acc =
-        _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, p)), _mm256_loadu_ps(w + j));
+    const __m256 w0 = _mm256_loadu_ps(w + j);
+    for (int r = 0; r < kRows; ++r) {
+      bytes[r] = _mm256_setr_m128i(load(rows[r], j / 4), load(rows[r], j / 4 + 1));
+      acc[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes[r], p)), w0);
+    }
     HWY_UNROLL(4)
     for (int k = 1; k < count; ++k) {
       p = _mm256_add_epi8(p, three);
-      acc = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes, p)),
-                            _mm256_loadu_ps(w + k * stride + j), acc);
+      const __m256 wk = _mm256_loadu_ps(w + k * stride + j);
+      for (int r = 0; r < kRows; ++r)
+        acc[r] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes[r], p)), wk, acc[r]);
     }
-    _mm256_storeu_ps(out + j, acc);
+    for (int r = 0; r < kRows; ++r) _mm256_storeu_ps(out[r] + j, acc[r]);
   }
 #else
   const __m128i three = _mm_set1_epi8(3);
   for (size_t j = 0; j < n; j += 4) {
-    const __m128i bytes = load(j / 4);
+    __m128i bytes[kRows];
+    __m128 acc[kRows];
     __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick + 4 * j));
-    __m128 acc = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes, p)), _mm_loadu_ps(w + j));
+    const __m128 w0 = _mm_loadu_ps(w + j);
+    for (int r = 0; r < kRows; ++r) {
+      bytes[r] = load(rows[r], j / 4);
+      acc[r] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes[r], p)), w0);
+    }
     HWY_UNROLL(4)
     for (int k = 1; k < count; ++k) {
       p = _mm_add_epi8(p, three);
-      acc = _mm_add_ps(acc, _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes, p)),
-                                       _mm_loadu_ps(w + k * stride + j)));
+      const __m128 wk = _mm_loadu_ps(w + k * stride + j);
+      for (int r = 0; r < kRows; ++r)
+        acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes[r], p)), wk));
     }
-    _mm_storeu_ps(out + j, acc);
+    for (int r = 0; r < kRows; ++r) _mm_storeu_ps(out[r] + j, acc[r]);
   }
 #endif
 }
 
-void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
-                 size_t stride, int taps, float* out, size_t n) {
+template <int kRows>
+HWY_INLINE void SpreadRows(const uint8_t* const* rows, const int32_t* base, const uint8_t* pick,
+                           const float* w, size_t stride, int taps, float* const* out, size_t n) {
   // Enlargements take two or three taps.
   if (taps == 2) {
-    SpreadTaps<2>(row, base, pick, w, stride, taps, out, n);
+    SpreadTaps<2, kRows>(rows, base, pick, w, stride, taps, out, n);
   } else if (taps == 3) {
-    SpreadTaps<3>(row, base, pick, w, stride, taps, out, n);
+    SpreadTaps<3, kRows>(rows, base, pick, w, stride, taps, out, n);
   } else {
-    SpreadTaps<0>(row, base, pick, w, stride, taps, out, n);
+    SpreadTaps<0, kRows>(rows, base, pick, w, stride, taps, out, n);
+  }
+}
+
+void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base, const uint8_t* pick,
+                 const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  if (count == 2) {
+    SpreadRows<2>(rows, base, pick, w, stride, taps, out, n);
+  } else {
+    SpreadRows<1>(rows, base, pick, w, stride, taps, out, n);
   }
 }
 
@@ -1176,9 +1199,9 @@ size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t*
                   uint8_t* upper, uint8_t* lower, uint32_t* ties) {
   return plain::DoubleRows(above, centre, below, 0, n, upper, lower, ties, 0);
 }
-void SpreadBytes(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
-                 size_t stride, int taps, float* out, size_t n) {
-  plain::SpreadBytes(row, base, pick, w, stride, taps, out, 0, n);
+void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base, const uint8_t* pick,
+                 const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  plain::SpreadBytes(rows, count, base, pick, w, stride, taps, out, n);
 }
 
 #endif

@@ -69,16 +69,17 @@ struct Kernels {
   // writes.
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
                      bool adjacent, float* out, int32_t count);
-  // The horizontal pass of an enlargement straight from the bytes of a
-  // source row, a group of four values (a vector of floats) at a time: the
-  // values 4g .. 4g + 3 read the sixteen bytes from row + base[g], and value
-  // j takes byte pick[4j] + 3k of them for tap k; pick[4j + 1 .. 4j + 3]
-  // are 0x80, which a byte shuffle by pick turns into zeros, so that each
-  // value's byte fills a 32-bit lane. out[j] = the sum over k < taps of
-  // w[k * stride + j] * that byte, in order of k, for j < n, n a multiple of
-  // eight.
-  void (*SpreadBytes)(const uint8_t* row, const int32_t* base, const uint8_t* pick, const float* w,
-                      size_t stride, int taps, float* out, size_t n);
+  // The horizontal pass of an enlargement straight from the bytes of
+  // source rows (one or two, which share the loads of the weights), a group
+  // of four values (a vector of floats) at a time: the values 4g .. 4g + 3
+  // read the sixteen bytes from row + base[g], and value j takes byte
+  // pick[4j] + 3k of them for tap k; pick[4j + 1 .. 4j + 3] are 0x80, which
+  // a byte shuffle by pick turns into zeros, so that each value's byte fills
+  // a 32-bit lane. out[r][j] = the sum over k < taps of w[k * stride + j] *
+  // that byte of rows[r], in order of k, for j < n, n a multiple of eight.
+  void (*SpreadBytes)(const uint8_t* const* rows, int count, const int32_t* base,
+                      const uint8_t* pick, const float* w, size_t stride, int taps,
+                      float* const* out, size_t n);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
   // 255. The indexes of the values nearer to a half than margin * v[i] (and
   // a little more, for the rounding of the test) go to near, in increasing

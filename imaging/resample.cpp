@@ -474,16 +474,25 @@ class Resampler {
     for (int32_t y = y0; y < y1; ++y) {
       const Taps t = RowWeights(y, work);
       if (next < t.first) next = t.first;
-      for (; next < t.first + t.count; ++next) {
-        float* filtered = &ring[(next % slots) * stride];
+      while (next < t.first + t.count) {
+        auto filtered = [&](int32_t row) { return &ring[(row % slots) * stride]; };
         if (s.spread) {
-          k_.SpreadBytes(reinterpret_cast<const uint8_t*>(src_[next]), s.base.data(), s.pick.data(),
-                         s.ws.data(), s.values, s.taps, filtered, s.values);
+          // Two rows at once where there is a next one: a target row needs
+          // at most three source rows, so a fourth slot is free for it.
+          const int count = next + 1 < H_ && slots >= 4 ? 2 : 1;
+          const uint8_t* pair[2] = {reinterpret_cast<const uint8_t*>(src_[next]),
+                                    reinterpret_cast<const uint8_t*>(src_[next + count - 1])};
+          float* const out[2] = {filtered(next), filtered(next + count - 1)};
+          k_.SpreadBytes(pair, count, s.base.data(), s.pick.data(), s.ws.data(), s.values, s.taps,
+                         out, s.values);
+          next += count;
           continue;
         }
         k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
                  widened.size() - kPad);
-        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent, filtered, s.count);
+        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent, filtered(next),
+                      s.count);
+        ++next;
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
       Settle(
