@@ -758,13 +758,19 @@ HWY_INLINE void HalfFilterPixel(const uint8_t* row, int32_t w2, int32_t x, uint1
 // outer left tap with the inner left one of pixels x and x + 1, lane by
 // lane; from bytes 6x + 3 on, the same shuffle pairs the inner right tap
 // with the outer right one.
-HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, uint16_t* const* h) {
+// Target pixels x0 .. x1 - 1 only; the vectors may write the values of a
+// few pixels after them.
+HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x0, int32_t x1,
+                               uint16_t* const* h) {
   const size_t bytes = 6 * static_cast<size_t>(w2);
   const uint8_t *const upper = rows[0], *const lower = rows[1];
   uint16_t *const h_upper = h[0], *const h_lower = h[1];
-  HalfFilterPixel(upper, w2, 0, h_upper);
-  HalfFilterPixel(lower, w2, 0, h_lower);
-  int32_t x = 1;
+  int32_t x = x0;
+  if (x == 0) {
+    HalfFilterPixel(upper, w2, 0, h_upper);
+    HalfFilterPixel(lower, w2, 0, h_lower);
+    x = 1;
+  }
 #if HWY_TARGET == HWY_AVX2
   {
     // Four pixels a step: the second lane takes the bytes of pixels x + 2
@@ -786,7 +792,7 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, uint16_t*
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                           _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
     };
-    for (; 6 * static_cast<size_t>(x) + 31 <= bytes; x += 4) {
+    for (; x + 4 <= x1 && 6 * static_cast<size_t>(x) + 31 <= bytes; x += 4) {
       const size_t at = 6 * static_cast<size_t>(x);
       step(upper + at, h_upper + 3 * x);
       step(lower + at, h_lower + 3 * x);
@@ -805,30 +811,23 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, uint16_t*
         seven_one);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(left, right));
   };
-  for (; 6 * static_cast<size_t>(x) + 19 <= bytes; x += 2) {
+  for (; x + 2 <= x1 && 6 * static_cast<size_t>(x) + 19 <= bytes; x += 2) {
     const size_t at = 6 * static_cast<size_t>(x);
     step(upper + at, h_upper + 3 * x);
     step(lower + at, h_lower + 3 * x);
   }
-  for (; x < w2; ++x) {
+  for (; x < x1; ++x) {
     HalfFilterPixel(upper, w2, x, h_upper);
     HalfFilterPixel(lower, w2, x, h_lower);
   }
 }
 
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued, uint16_t* scratch,
-               uint8_t* out, uint32_t* ties) {
-  const int32_t first = 2 * y - 1;
-  for (int k = continued ? 2 : 0; k < 4; k += 2) {
-    uint16_t* const h[2] = {HalfSlot(scratch, w2, first + k), HalfSlot(scratch, w2, first + k + 1)};
-    HalfFilterRows(rows + k, w2, h);
-  }
-  const uint16_t* h0 = HalfSlot(scratch, w2, first);
-  const uint16_t* h1 = HalfSlot(scratch, w2, first + 1);
-  const uint16_t* h2 = HalfSlot(scratch, w2, first + 2);
-  const uint16_t* h3 = HalfSlot(scratch, w2, first + 3);
-  const size_t n = 3 * static_cast<size_t>(w2);
-  size_t found = 0, j = 0;
+// Target bytes j .. end - 1 from the four filtered rows h: S = h[0] + 7
+// (h[1] + h[2]) + h[3].
+HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8_t* out,
+                           uint32_t* ties, size_t found) {
+  const uint16_t *h0 = h[0], *h1 = h[1], *h2 = h[2], *h3 = h[3];
+
 #if HWY_TARGET == HWY_AVX2
   {
     const __m256i seven = _mm256_set1_epi16(7), round = _mm256_set1_epi16(127);
@@ -841,7 +840,7 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued
       return _mm256_add_epi16(_mm256_add_epi16(load(h0), load(h3)),
                               _mm256_mullo_epi16(_mm256_add_epi16(load(h1), load(h2)), seven));
     };
-    for (; j + 32 <= n; j += 32) {
+    for (; j + 32 <= end; j += 32) {
       const __m256i a = sum(j), b = sum(j + 16);
       const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
                                                 _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
@@ -867,7 +866,7 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued
       return _mm_add_epi16(_mm_add_epi16(load(h0), load(h3)),
                            _mm_mullo_epi16(_mm_add_epi16(load(h1), load(h2)), seven));
     };
-    for (; j + 16 <= n; j += 16) {
+    for (; j + 16 <= end; j += 16) {
       const __m128i a = sum(j), b = sum(j + 8);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
                        _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
@@ -879,10 +878,33 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued
       if (HWY_UNLIKELY(bits != 0)) found = AddTies(bits, j, ties, found);
     }
   }
-  for (; j < n; ++j) {
+  for (; j < end; ++j) {
     const int s = h0[j] + 7 * (h1[j] + h2[j]) + h3[j];
     out[j] = static_cast<uint8_t>((s + 127) >> 8);
     if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+// Target pixels a stretch: the filtering of the source rows, which waits on
+// the memory, takes turns with the sums, which do not, so that the
+// processor's own fetching of the rows goes on during the sums.
+constexpr int32_t kHalfStretch = 128;
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued, uint16_t* scratch,
+               uint8_t* out, uint32_t* ties) {
+  const int32_t first = 2 * y - 1;
+  const uint16_t* const h[4] = {HalfSlot(scratch, w2, first), HalfSlot(scratch, w2, first + 1),
+                                HalfSlot(scratch, w2, first + 2), HalfSlot(scratch, w2, first + 3)};
+  size_t found = 0;
+  for (int32_t x0 = 0; x0 < w2; x0 += kHalfStretch) {
+    const int32_t x1 = std::min(w2, x0 + kHalfStretch);
+    for (int k = continued ? 2 : 0; k < 4; k += 2) {
+      uint16_t* const pair[2] = {HalfSlot(scratch, w2, first + k),
+                                 HalfSlot(scratch, w2, first + k + 1)};
+      HalfFilterRows(rows + k, w2, x0, x1, pair);
+    }
+    found = HalfSums(h, 3 * static_cast<size_t>(x0), 3 * static_cast<size_t>(x1), out, ties, found);
   }
   return found;
 }
