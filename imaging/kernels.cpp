@@ -636,6 +636,12 @@ HWY_INLINE size_t AddTies(uint32_t bits, size_t j, uint32_t* ties, size_t found)
   return found;
 }
 
+// Adds j + i to ties for every bit i of bits.
+HWY_INLINE size_t AddByteTies(uint32_t bits, size_t j, uint32_t* ties, size_t found) {
+  for (; bits; bits &= bits - 1) ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits));
+  return found;
+}
+
 #endif
 
 #if HWY_TARGET == HWY_AVX3
@@ -792,7 +798,10 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                           _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
     };
-    for (; x + 4 <= x1 && 6 * static_cast<size_t>(x) + 31 <= bytes; x += 4) {
+    // The last x whose step stays inside the stretch and reads inside the
+    // rows (6x + 31 <= 6 w2).
+    const int32_t last = std::min(x1 - 4, w2 - 6);
+    for (; x <= last; x += 4) {
       const size_t at = 6 * static_cast<size_t>(x);
       step(upper + at, h_upper + 3 * x);
       step(lower + at, h_lower + 3 * x);
@@ -811,10 +820,20 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x
         seven_one);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(left, right));
   };
-  for (; x + 2 <= x1 && 6 * static_cast<size_t>(x) + 19 <= bytes; x += 2) {
-    const size_t at = 6 * static_cast<size_t>(x);
-    step(upper + at, h_upper + 3 * x);
-    step(lower + at, h_lower + 3 * x);
+  // As above, for a step of two pixels (6x + 19 <= 6 w2); two steps a turn.
+  const int32_t last = std::min(x1 - 2, w2 - 4);
+  auto steps = [&](int32_t at_x) {
+    const size_t at = 6 * static_cast<size_t>(at_x);
+    step(upper + at, h_upper + 3 * at_x);
+    step(lower + at, h_lower + 3 * at_x);
+  };
+  for (; x + 2 <= last; x += 4) {
+    steps(x);
+    steps(x + 2);
+  }
+  if (x <= last) {
+    steps(x);
+    x += 2;
   }
   for (; x < x1; ++x) {
     HalfFilterPixel(upper, w2, x, h_upper);
@@ -873,9 +892,8 @@ HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8
                                         _mm_srli_epi16(_mm_add_epi16(b, round), 8)));
       const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
       const __m128i tie_b = _mm_cmpeq_epi16(_mm_and_si128(b, low), half);
-      const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(tie_a)) |
-                            static_cast<uint32_t>(_mm_movemask_epi8(tie_b)) << 16;
-      if (HWY_UNLIKELY(bits != 0)) found = AddTies(bits, j, ties, found);
+      const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(tie_a, tie_b)));
+      if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, j, ties, found);
     }
   }
   for (; j < end; ++j) {
@@ -1128,11 +1146,10 @@ size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t*
     _mm_storeu_si128(
         reinterpret_cast<__m128i*>(lower + i),
         bytes(_mm_add_epi16(t0, load(below + i)), _mm_add_epi16(t1, load(below + i + 8))));
-    const uint32_t bits =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(up0, low), half))) |
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(up1, low), half)))
-            << 16;
-    if (HWY_UNLIKELY(bits != 0)) found = AddTies(bits, i, ties, found);
+    const uint32_t bits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(up0, low), half),
+                                          _mm_cmpeq_epi16(_mm_and_si128(up1, low), half))));
+    if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, i, ties, found);
   }
   return plain::DoubleRows(above, centre, below, i, n, upper, lower, ties, found);
 }
