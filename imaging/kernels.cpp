@@ -301,16 +301,22 @@ void VerticalBytes(const uint8_t* const* rows, const float* w, int taps, float* 
   const size_t N = hn::Lanes(df);
   size_t i = 0;
   for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    // Once a cache line of each row.
+    const bool ask = i % 64 == 0;
+    // Unrolled in full, or GCC keeps the sums in memory.
     VF acc[kUnroll];
-    hwy::Prefetch(rows[0] + i + kPrefetchAhead);
+    if (ask) hwy::Prefetch(rows[0] + i + kPrefetchAhead);
     const VF w0 = hn::Set(df, w[0]);
+    HWY_UNROLL(4)
     for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(BytesAsFloats(rows[0] + i + j * N), w0);
     for (int k = 1; k < taps; ++k) {
-      hwy::Prefetch(rows[k] + i + kPrefetchAhead);
+      if (ask) hwy::Prefetch(rows[k] + i + kPrefetchAhead);
       const VF wk = hn::Set(df, w[k]);
+      HWY_UNROLL(4)
       for (size_t j = 0; j < kUnroll; ++j)
         acc[j] = hn::MulAdd(BytesAsFloats(rows[k] + i + j * N), wk, acc[j]);
     }
+    HWY_UNROLL(4)
     for (size_t j = 0; j < kUnroll; ++j) hn::StoreU(acc[j], df, out + i + j * N);
   }
   plain::VerticalBytes(rows, w, taps, out, i, n);
