@@ -61,6 +61,8 @@ TEST(Strips, PassAnExceptionOn) {
 
 TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
   const TBitmap src = RandomPicture(1501, 700, 1);
+  // 3002 x 1400 doubles, which keeps each source row filtered for the target
+  // rows of its neighbours in the strip.
   const std::pair<int32_t, int32_t> sizes[] = {{750, 350},   {1000, 467},  {701, 333},
                                                {2251, 1050}, {3002, 1400}, {1501, 700}};
   for (auto [w2, h2] : sizes) {
