@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "platform/jpeg.h"
 #include "tests/support/user.h"
@@ -240,7 +242,8 @@ TEST_F(LongWork, EveryEncodersScanScriptStillOpens) {
 }
 
 // The window's desktop decodes and encodes on a worker and cancels from its
-// own thread.
+// own thread. The work is held at its first poll until the cancel has been
+// made, so the cancel lands part way however the threads are scheduled.
 TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
   const std::string path = TempDir() + "/big.jpg";
   const TBitmap picture = PatternBitmap(1600, 1200);
@@ -250,6 +253,13 @@ TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
   for (bool encode : {false, true}) {
     SCOPED_TRACE(encode ? "encode" : "decode");
     TProgress progress;
+    std::promise<void> polled, cancelled;
+    std::shared_future<void> cancel_made = cancelled.get_future().share();
+    progress.OnPoll = [&, first = true](TProgress&) mutable {
+      if (!std::exchange(first, false)) return;
+      polled.set_value();
+      cancel_made.wait();
+    };
     TBitmap target = SolidBitmap(2, 2, TTriple{1, 2, 3});
     TJPEGImage out;
     out.Assign(picture);
@@ -265,8 +275,9 @@ TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
         aborted = true;
       }
     });
-    while (progress.Polls() == 0) std::this_thread::yield();
+    polled.get_future().wait();
     progress.Cancel();
+    cancelled.set_value();
     worker.join();
     EXPECT_TRUE(aborted);
     EXPECT_EQ(target.Width(), 2);
