@@ -13,7 +13,6 @@
 // copy until the other program has the PNG; for a cancel, cancel_ms, from
 // キャンセル until the handler has returned.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -27,6 +26,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -37,6 +37,7 @@
 #include "shell/longwork.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
+#include "tests/support/jpeg_writer.h"
 
 namespace {
 
@@ -129,41 +130,10 @@ std::string EmptyScans() {
       (std::filesystem::temp_directory_path() / "lumikado-bench-empty-scans.jpg").string();
   if (std::filesystem::exists(path)) return path;
   const int w = 13000;
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = c.image_height = w;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  c.optimize_coding = TRUE;
-  jpeg_scan_info scans[2] = {};
-  scans[0].comps_in_scan = scans[1].comps_in_scan = 1;
-  scans[1].Ss = 1;
-  scans[1].Se = 63;
-  c.scan_info = scans;
-  c.num_scans = 2;
-  jpeg_start_compress(&c, TRUE);
-  std::vector<uint8_t> row(w, 128);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> b(buf, buf + size);
-  free(buf);
-  size_t last = 0;
-  for (size_t i = 2; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && b[i + 1] == 0xDA) last = i;
-  std::vector<uint8_t> out(b.begin(), b.end() - 2);
-  for (int i = 0; i < 999; ++i) out.insert(out.end(), b.begin() + last, b.end() - 2);
-  out.push_back(0xFF);
-  out.push_back(0xD9);
+  const std::vector<uint8_t> honest = lumikado::testing::EncodeJpeg(
+      w, w, 1, [](int, uint8_t* row) { std::memset(row, 128, w); },
+      {.quality = 75, .scans = {{{0}, 0, 0}, {{0}, 1, 63}}, .optimize_coding = true});
+  const std::vector<uint8_t> out = lumikado::testing::RepeatLastScan(honest, 999);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   return path;

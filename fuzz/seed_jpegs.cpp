@@ -1,22 +1,12 @@
 #include "fuzz/seed_jpegs.h"
 
-#include <jpeglib.h>
+#include <cstddef>
 
-#include <cstdio>
-#include <cstdlib>
-#include <stdexcept>
+#include "tests/support/jpeg_writer.h"
 
 namespace lumikado::fuzz {
 
 namespace {
-
-// The smallest EXIF block: a big-endian TIFF header and one IFD entry,
-// Orientation = 6 (turned a quarter to the right).
-const uint8_t kExif[] = {'E',  'x',  'i', 'f', 0, 0,                    // EXIF name
-                         'M',  'M',  0,   42,  0, 0, 0, 8,              // TIFF header
-                         0,    1,                                       // one entry
-                         0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 6, 0, 0,  // Orientation, SHORT
-                         0,    0,    0,   0};                           // no next IFD
 
 uint8_t Channel(int v, int n) { return static_cast<uint8_t>(255 * v / (n > 1 ? n - 1 : 1)); }
 
@@ -37,58 +27,29 @@ const std::vector<SeedJpeg>& SeedJpegs() {
 }
 
 std::vector<uint8_t> EncodeSeedJpeg(SeedKind kind, int w, int h) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);  // a failure here is a broken build: exit is fine
-  jpeg_create_compress(&cinfo);
-  unsigned char* out = nullptr;
-  unsigned long out_size = 0;
-  jpeg_mem_dest(&cinfo, &out, &out_size);
-  cinfo.image_width = static_cast<JDIMENSION>(w);
-  cinfo.image_height = static_cast<JDIMENSION>(h);
-  int components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  if (kind == SeedKind::kGrey) {
-    components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-  } else if (kind == SeedKind::kCmyk) {
-    components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-  }
-  cinfo.input_components = components;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, 75, TRUE);
-  if (kind == SeedKind::kProgressive) jpeg_simple_progression(&cinfo);
-  if (kind == SeedKind::kRestart) cinfo.restart_interval = 1;
-  if (kind == SeedKind::kArithmetic) cinfo.arith_code = TRUE;
-  if (kind == SeedKind::kFullChroma) {
-    for (int c = 0; c < cinfo.num_components; ++c) {
-      cinfo.comp_info[c].h_samp_factor = 1;
-      cinfo.comp_info[c].v_samp_factor = 1;
-    }
-  }
-  jpeg_start_compress(&cinfo, TRUE);
-  if (kind == SeedKind::kExif) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExif, sizeof kExif);
-  std::vector<uint8_t> row(static_cast<size_t>(w) * components);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const int y = static_cast<int>(cinfo.next_scanline);
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = &row[static_cast<size_t>(x) * components];
-      p[0] = Channel(x, w);
-      if (components > 1) {
-        p[1] = Channel(y, h);
-        p[2] = Channel(x + y, w + h - 1);
-      }
-      if (components > 3) p[3] = static_cast<uint8_t>(255 - Channel((x * y) % w, w));
-    }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&cinfo, &r, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  std::vector<uint8_t> bytes(out, out + out_size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(out);
-  return bytes;
+  const int channels = kind == SeedKind::kGrey ? 1 : kind == SeedKind::kCmyk ? 4 : 3;
+  testing::JpegOptions options;
+  options.quality = 75;
+  options.progressive = kind == SeedKind::kProgressive;
+  options.restart_interval = kind == SeedKind::kRestart ? 1 : 0;
+  options.arithmetic = kind == SeedKind::kArithmetic;
+  options.full_chroma = kind == SeedKind::kFullChroma;
+  // Turned a quarter to the right.
+  if (kind == SeedKind::kExif) options.segments.push_back(testing::ExifSegment(6));
+  return testing::EncodeJpeg(
+      w, h, channels,
+      [&](int y, uint8_t* row) {
+        for (int x = 0; x < w; ++x) {
+          uint8_t* p = &row[static_cast<size_t>(x) * channels];
+          p[0] = Channel(x, w);
+          if (channels > 1) {
+            p[1] = Channel(y, h);
+            p[2] = Channel(x + y, w + h - 1);
+          }
+          if (channels > 3) p[3] = static_cast<uint8_t>(255 - Channel((x * y) % w, w));
+        }
+      },
+      options);
 }
 
 }  // namespace lumikado::fuzz

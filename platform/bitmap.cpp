@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "platform/blocks.h"
 #include "platform/exceptions.h"
 #include "platform/strips.h"
 #include "platform/texts.h"
@@ -20,35 +20,17 @@ namespace {
 // Below this a store comes from malloc; above it from mmap with huge pages.
 constexpr size_t kMappedThreshold = size_t{1} << 21;
 constexpr uintptr_t kPageBytes = 4096;
-constexpr size_t kHugePageBytes = size_t{1} << 21;
 
-// The mapping of the last large store freed is kept for the next store of the
-// same size, as malloc keeps freed memory: the pages of a fresh mapping cost
-// a fault each on first touch, which is most of the time of an operation
-// that makes a new picture of the same size again (a filter, a resample, the
-// next photo from the same camera). The kernel may take the kept pages back
-// whenever it needs memory (MADV_FREE); the next store then faults them anew.
+// The mapping of a large store freed is kept for the next store of the same
+// size (platform/blocks.h).
 constexpr size_t kMostRecycledBytes = static_cast<size_t>(kMaxPixels) * 3 + kHugePageBytes;
-std::mutex recycled_mutex;
-void* recycled_data = nullptr;
-size_t recycled_bytes = 0;
-
-void* TakeRecycled(size_t bytes) {
-  std::lock_guard<std::mutex> lock(recycled_mutex);
-  if (!recycled_data || recycled_bytes != bytes) return nullptr;
-  return std::exchange(recycled_data, nullptr);
-}
 
 void Recycle(void* data, size_t bytes) {
   if (bytes > kMostRecycledBytes) {
     munmap(data, bytes);
     return;
   }
-  madvise(data, bytes, MADV_FREE);
-  std::lock_guard<std::mutex> lock(recycled_mutex);
-  if (recycled_data) munmap(recycled_data, recycled_bytes);
-  recycled_data = data;
-  recycled_bytes = bytes;
+  KeepBlock(TBlockUser::kPixels, data, bytes);
 }
 
 void* MapAnywhere(size_t bytes) {
@@ -57,28 +39,7 @@ void* MapAnywhere(size_t bytes) {
   return p;
 }
 
-// A store with huge pages is mapped in whole huge pages from a huge-page
-// boundary. The kernel backs only whole aligned 2 MB spans with huge pages,
-// and places a mapping whose length is not a multiple of 2 MB (a picture's
-// seldom is) wherever 4 KB pages fit; and MADV_FREE over part of a huge page
-// splits it. Either way every 4 KB page of a new picture, or of a recycled
-// one, then faults or is marked dirty again on its own, where a huge page
-// costs that once per 2 MB.
-size_t HugeLength(size_t bytes) { return (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1); }
-
 }  // namespace
-
-void* MapHugePages(size_t bytes) {
-  const size_t length = HugeLength(bytes);
-  auto* start = static_cast<uint8_t*>(MapAnywhere(length + kHugePageBytes));
-  const size_t skip =
-      (kHugePageBytes - reinterpret_cast<uintptr_t>(start) % kHugePageBytes) % kHugePageBytes;
-  if (skip > 0) munmap(start, skip);
-  uint8_t* aligned = start + skip;
-  munmap(aligned + length, kHugePageBytes - skip);
-  madvise(aligned, length, MADV_HUGEPAGE);
-  return aligned;
-}
 
 void CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
@@ -103,8 +64,9 @@ std::shared_ptr<TPixelStore> TPixelStore::Allocate(int32_t width, int32_t height
   if (bytes >= kMappedThreshold) {
     // A filled store is written in scattered rows: whole huge pages would
     // fault in far more than is written, and a recycled mapping is resident.
-    length = lazy ? bytes : HugeLength(bytes);
-    void* p = lazy ? nullptr : TakeRecycled(length);
+    length = lazy ? bytes : HugePageLength(bytes);
+    size_t kept_length = 0;
+    void* p = lazy ? nullptr : TakeKeptBlock(TBlockUser::kPixels, length, length, &kept_length);
     if (!p) {
       p = lazy ? MapAnywhere(length) : MapHugePages(length);
       if (lazy) madvise(p, length, MADV_NOHUGEPAGE);

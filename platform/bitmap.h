@@ -125,12 +125,6 @@ class TPixelStore {
 // over without copying pixels.
 using HBITMAP = std::shared_ptr<TPixelStore>;
 
-// A private anonymous mapping of `bytes` rounded up to whole huge pages (2 MB),
-// starting on a huge-page boundary and asking for huge pages, so that every
-// page of it can be one (an unaligned mapping gets small pages at both ends).
-// Freed with munmap of that rounded length; throws std::bad_alloc.
-void* MapHugePages(size_t bytes);
-
 // Throws EInvalidGraphic unless width x height is a size the program can hold.
 void CheckPictureSize(int64_t width, int64_t height);
 

@@ -19,6 +19,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/blocks.h"
 #include "platform/exceptions.h"
 #include "platform/exif.h"
 #include "platform/sysutils.h"
@@ -32,36 +33,11 @@ namespace {
 // Below this a block comes from malloc.
 constexpr size_t kMappedBytes = size_t{1} << 21;
 // Mapped blocks are whole huge pages, and start with a header that holds the
-// length of the mapping, which may be longer than the block asked for.
-constexpr size_t kHugePageBytes = size_t{1} << 21;
+// length of the mapping, which may be longer than the block asked for. Freed
+// blocks are kept for the next one that fits (platform/blocks.h): opening
+// reads the file into one, saving encodes into one, and the next photo of
+// about the same size finds it again.
 constexpr size_t kHeaderBytes = 64;
-
-// The last large block freed is kept for the next one that fits in it, as
-// the pixel stores keep theirs: a fresh mapping costs a page fault and a
-// cleared page for every page on first touch, as much as a tenth of opening
-// or saving a photo. Opening reads the file into it, saving encodes into it,
-// and the next photo of about the same size finds it again. The kernel may
-// take the kept pages back whenever it needs memory (MADV_FREE).
-std::mutex kept_mutex;
-void* kept_block = nullptr;
-size_t kept_length = 0;
-
-// The kept block if `*length` bytes fit in it; `*length` becomes its length.
-void* TakeKept(size_t* length) {
-  std::lock_guard<std::mutex> lock(kept_mutex);
-  // A block more than twice as long would hold memory the new one never uses.
-  if (!kept_block || kept_length < *length || kept_length / 2 > *length) return nullptr;
-  *length = std::exchange(kept_length, 0);
-  return std::exchange(kept_block, nullptr);
-}
-
-void Keep(void* block, size_t length) {
-  madvise(block, length, MADV_FREE);
-  std::lock_guard<std::mutex> lock(kept_mutex);
-  if (kept_block) munmap(kept_block, kept_length);
-  kept_block = block;
-  kept_length = length;
-}
 
 }  // namespace
 
@@ -73,9 +49,10 @@ void* TUnclearedAllocator<T>::AllocateBytes(size_t bytes) {
     return p;
   }
   if (bytes > SIZE_MAX - kHeaderBytes - 2 * kHugePageBytes) throw std::bad_alloc();
-  const size_t length = (bytes + kHeaderBytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  const size_t length = HugePageLength(bytes + kHeaderBytes);
   size_t block_length = length;
-  void* block = TakeKept(&block_length);
+  // A block more than twice as long would hold memory the new one never uses.
+  void* block = TakeKeptBlock(TBlockUser::kBytes, length, 2 * length, &block_length);
   if (!block) block = MapHugePages(length);
   // Written anew each time: the kernel may have taken a kept page back.
   std::memcpy(block, &block_length, sizeof block_length);
@@ -91,7 +68,7 @@ void TUnclearedAllocator<T>::FreeBytes(void* p, size_t bytes) {
   void* block = static_cast<uint8_t*>(p) - kHeaderBytes;
   size_t length = 0;
   std::memcpy(&length, block, sizeof length);
-  Keep(block, length);
+  KeepBlock(TBlockUser::kBytes, block, length);
 }
 
 template struct TUnclearedAllocator<uint8_t>;

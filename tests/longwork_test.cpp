@@ -1,12 +1,13 @@
 // Long work: stopping an open or a save part way, and files whose decoding
 // would cost far more than their picture justifies.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <thread>
+#include <utility>
 
 #include "platform/jpeg.h"
 #include "tests/support/user.h"
@@ -16,43 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Encodes w x h samples of `components` channels with the given scan script
-// (none: baseline; jpeg_simple_progression when `simple` is set).
-std::vector<uint8_t> Encode(int w, int h, int components, const std::vector<uint8_t>& samples,
-                            bool simple = false, const std::vector<jpeg_scan_info>& script = {},
-                            bool full_chroma = false) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = components;
-  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  if (full_chroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-  if (simple) jpeg_simple_progression(&c);
-  if (!script.empty()) {
-    c.scan_info = script.data();
-    c.num_scans = static_cast<int>(script.size());
-  }
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(samples.data()) +
-                   size_t{c.next_scanline} * static_cast<size_t>(w * components);
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> out(buf, buf + size);
-  free(buf);
-  return out;
-}
-
 std::vector<uint8_t> Noise(int w, int h, int components) {
   std::vector<uint8_t> s(static_cast<size_t>(w * h * components));
   uint32_t x = 12345;
@@ -61,12 +25,6 @@ std::vector<uint8_t> Noise(int w, int h, int components) {
     v = static_cast<uint8_t>(x >> 24);
   }
   return s;
-}
-
-size_t FindMarker(const std::vector<uint8_t>& b, uint8_t marker, size_t from = 2) {
-  for (size_t i = from; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && b[i + 1] == marker) return i;
-  return std::string::npos;
 }
 
 // The file with its frame header claiming w x h pixels.
@@ -80,51 +38,17 @@ std::vector<uint8_t> ClaimSize(std::vector<uint8_t> b, int w, int h) {
   return b;
 }
 
-// The file with its last scan repeated until it holds `scans` more.
-std::vector<uint8_t> RepeatLastScan(const std::vector<uint8_t>& b, int scans) {
-  size_t last = std::string::npos;
-  for (size_t i = FindMarker(b, 0xDA); i != std::string::npos; i = FindMarker(b, 0xDA, i + 2))
-    last = i;
-  const size_t eoi = b.size() - 2;
-  std::vector<uint8_t> out(b.begin(), b.begin() + static_cast<long>(eoi));
-  for (int i = 0; i < scans; ++i)
-    out.insert(out.end(), b.begin() + static_cast<long>(last), b.begin() + static_cast<long>(eoi));
-  out.push_back(0xFF);
-  out.push_back(0xD9);
-  return out;
-}
-
 // Every coefficient of every component in a scan of its own, each sent in
 // two halves of its bits: more scans than any encoder writes.
-std::vector<jpeg_scan_info> EveryCoefficientScans(int components) {
-  std::vector<jpeg_scan_info> s;
-  jpeg_scan_info dc{};
-  dc.comps_in_scan = components;
-  for (int c = 0; c < components; ++c) dc.component_index[c] = c;
-  dc.Al = 1;
-  s.push_back(dc);
-  for (int c = 0; c < components; ++c) {
-    for (int k = 1; k < 64; ++k) {
-      jpeg_scan_info ac{};
-      ac.comps_in_scan = 1;
-      ac.component_index[0] = c;
-      ac.Ss = ac.Se = k;
-      ac.Al = 1;
-      s.push_back(ac);
-    }
-  }
-  dc.Ah = 1;
-  dc.Al = 0;
-  s.push_back(dc);
-  for (int c = 0; c < components; ++c) {
-    jpeg_scan_info ac{};
-    ac.comps_in_scan = 1;
-    ac.component_index[0] = c;
-    ac.Ss = 1;
-    ac.Se = 63;
-    ac.Ah = 1;
-    s.push_back(ac);
-  }
+std::vector<JpegScan> EveryCoefficientScans(int components) {
+  std::vector<int> all;
+  for (int c = 0; c < components; ++c) all.push_back(c);
+  std::vector<JpegScan> s;
+  s.push_back({all, 0, 0, 0, 1});
+  for (int c = 0; c < components; ++c)
+    for (int k = 1; k < 64; ++k) s.push_back({{c}, k, k, 0, 1});
+  s.push_back({all, 0, 0, 1, 0});
+  for (int c = 0; c < components; ++c) s.push_back({{c}, 1, 63, 1, 0});
   return s;
 }
 
@@ -243,8 +167,9 @@ TEST_F(LongWork, CancelledSaveLeavesTheOldFileAndNoOther) {
 
 TEST_F(LongWork, FilesCostingFarMoreThanTheirPictureAreRefusedByName) {
   // Small honest files that the hostile ones are made from.
-  const auto grey = Encode(16, 16, 1, std::vector<uint8_t>(256, 128), true);
-  const auto colour = Encode(16, 16, 3, Noise(16, 16, 3), true);
+  const auto grey =
+      EncodeJpeg(16, 16, 1, std::vector<uint8_t>(256, 128), {.quality = 90, .progressive = true});
+  const auto colour = EncodeJpeg(16, 16, 3, Noise(16, 16, 3), {.quality = 90, .progressive = true});
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -291,13 +216,17 @@ TEST_F(LongWork, EveryEncodersScanScriptStillOpens) {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"baseline.jpg", Encode(w, h, 3, rgb)},
-      {"progressive.jpg", Encode(w, h, 3, rgb, true)},
-      {"progressive-444.jpg", Encode(w, h, 3, rgb, true, {}, true)},
-      {"grey-progressive.jpg", Encode(w, h, 1, Noise(w, h, 1), true)},
-      {"every-coefficient.jpg", Encode(w, h, 3, rgb, false, EveryCoefficientScans(3), true)},
+      {"baseline.jpg", EncodeJpeg(w, h, 3, rgb, {.quality = 90})},
+      {"progressive.jpg", EncodeJpeg(w, h, 3, rgb, {.quality = 90, .progressive = true})},
+      {"progressive-444.jpg",
+       EncodeJpeg(w, h, 3, rgb, {.quality = 90, .progressive = true, .full_chroma = true})},
+      {"grey-progressive.jpg",
+       EncodeJpeg(w, h, 1, Noise(w, h, 1), {.quality = 90, .progressive = true})},
+      {"every-coefficient.jpg",
+       EncodeJpeg(w, h, 3, rgb,
+                  {.quality = 90, .scans = EveryCoefficientScans(3), .full_chroma = true})},
       {"every-coefficient-grey.jpg",
-       Encode(w, h, 1, Noise(w, h, 1), false, EveryCoefficientScans(1))},
+       EncodeJpeg(w, h, 1, Noise(w, h, 1), {.quality = 90, .scans = EveryCoefficientScans(1)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +242,8 @@ TEST_F(LongWork, EveryEncodersScanScriptStillOpens) {
 }
 
 // The window's desktop decodes and encodes on a worker and cancels from its
-// own thread.
+// own thread. The work is held at its first poll until the cancel has been
+// made, so the cancel lands part way however the threads are scheduled.
 TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
   const std::string path = TempDir() + "/big.jpg";
   const TBitmap picture = PatternBitmap(1600, 1200);
@@ -323,6 +253,13 @@ TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
   for (bool encode : {false, true}) {
     SCOPED_TRACE(encode ? "encode" : "decode");
     TProgress progress;
+    std::promise<void> polled, cancelled;
+    std::shared_future<void> cancel_made = cancelled.get_future().share();
+    progress.OnPoll = [&, first = true](TProgress&) mutable {
+      if (!std::exchange(first, false)) return;
+      polled.set_value();
+      cancel_made.wait();
+    };
     TBitmap target = SolidBitmap(2, 2, TTriple{1, 2, 3});
     TJPEGImage out;
     out.Assign(picture);
@@ -338,8 +275,9 @@ TEST(LongWorkThreads, CancelFromAnotherThreadStopsDecodeAndEncode) {
         aborted = true;
       }
     });
-    while (progress.Polls() == 0) std::this_thread::yield();
+    polled.get_future().wait();
     progress.Cancel();
+    cancelled.set_value();
     worker.join();
     EXPECT_TRUE(aborted);
     EXPECT_EQ(target.Width(), 2);

@@ -1,7 +1,6 @@
 // Opening a JPEG by the dialog and by dropping it, and everything that can
 // go wrong with the file.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -17,44 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Encodes raw samples of the given colour space; progressive when asked.
-std::vector<uint8_t> Encode(int w, int h, int components, J_COLOR_SPACE space,
-                            const std::vector<uint8_t>& samples, bool progressive = false) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = w;
-  c.image_height = h;
-  c.input_components = components;
-  c.in_color_space = space;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<uint8_t*>(samples.data()) + c.next_scanline * w * components;
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> out(buf, buf + size);
-  free(buf);
-  return out;
-}
-
 // Index just past the marker segment that starts at i (FF xx len len ...).
 size_t SegmentEnd(const std::vector<uint8_t>& b, size_t i) {
   return i + 2 + (static_cast<size_t>(b[i + 2]) << 8 | b[i + 3]);
-}
-
-size_t FindMarker(const std::vector<uint8_t>& b, uint8_t marker, size_t from = 2) {
-  for (size_t i = from; i + 1 < b.size(); ++i)
-    if (b[i] == 0xFF && b[i + 1] == marker) return i;
-  return std::string::npos;
 }
 
 class Open : public ::testing::Test, protected PhotoFolder {
@@ -368,7 +332,7 @@ TEST_F(Open, GreyAndCmykFilesOpenAsColour) {
   // Grey ramp.
   std::vector<uint8_t> grey(32 * 8);
   for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<uint8_t>((i % 32) * 8);
-  WriteBytes(Path("grey.jpg"), Encode(32, 8, 1, JCS_GRAYSCALE, grey));
+  WriteBytes(Path("grey.jpg"), EncodeJpeg(32, 8, 1, grey));
   // CMYK as Adobe writes it (inverted): left half white, right half red.
   std::vector<uint8_t> cmyk;
   for (int y = 0; y < 16; ++y)
@@ -377,7 +341,7 @@ TEST_F(Open, GreyAndCmykFilesOpenAsColour) {
       for (uint8_t v : {uint8_t{255}, uint8_t(red ? 0 : 255), uint8_t(red ? 0 : 255), uint8_t{255}})
         cmyk.push_back(v);
     }
-  WriteBytes(Path("cmyk.jpg"), Encode(32, 16, 4, JCS_CMYK, cmyk));
+  WriteBytes(Path("cmyk.jpg"), EncodeJpeg(32, 16, 4, cmyk));
 
   User user;
   user.DropFiles({Path("grey.jpg")});
@@ -418,21 +382,10 @@ TEST_F(Open, HeaderClaimingAHugePictureIsRefusedBeforeAllocating) {
 
 TEST_F(Open, EndlessProgressiveScansAreStopped) {
   std::vector<uint8_t> samples(16 * 16 * 3, 128);
-  auto bytes = Encode(16, 16, 3, JCS_RGB, samples, true);
-  // Repeat the last scan until the file holds far more scans than any photo.
-  size_t last_sos = std::string::npos;
-  for (size_t i = FindMarker(bytes, 0xDA); i != std::string::npos;
-       i = FindMarker(bytes, 0xDA, i + 2))
-    last_sos = i;
-  size_t eoi = bytes.size() - 2;
-  ASSERT_EQ(bytes[eoi + 1], 0xD9);
-  std::vector<uint8_t> scan(bytes.begin() + static_cast<long>(last_sos),
-                            bytes.begin() + static_cast<long>(eoi));
-  std::vector<uint8_t> hostile(bytes.begin(), bytes.begin() + static_cast<long>(eoi));
-  for (int i = 0; i < 1100; ++i) hostile.insert(hostile.end(), scan.begin(), scan.end());
-  hostile.push_back(0xFF);
-  hostile.push_back(0xD9);
-  WriteBytes(Path("scans.jpg"), hostile);
+  const auto bytes = EncodeJpeg(16, 16, 3, samples, {.progressive = true});
+  ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
+  // The last scan repeated until the file holds far more scans than any photo.
+  WriteBytes(Path("scans.jpg"), RepeatLastScan(bytes, 1100));
 
   User user;
   user.DropFiles({Path("scans.jpg")});

@@ -1,16 +1,19 @@
 // Bitmaps, canvas and conversions: the platform rules the handlers rely on.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "platform/bitmap.h"
+#include "platform/blocks.h"
 #include "platform/controls.h"
 #include "platform/exceptions.h"
 #include "platform/exif.h"
@@ -444,6 +447,47 @@ TEST(JpegBytes, LargeBlocksAreWholeAndNeverSharedWhateverCameBefore) {
     EXPECT_TRUE(a.front() == v && a[size / 2] == v && a[size - 1] == v) << size;
     ++v;
   }
+}
+
+// The pixel stores and the codec share the keeper of freed blocks: a block
+// one of them freed serves the other when it fits, is handed out once, and
+// each keeps only its last block.
+TEST(KeptBlocks, AFreedBlockServesEitherUserOnceWhenItFits) {
+  // Whatever earlier tests left kept.
+  size_t length = 0;
+  for (TBlockUser user : {TBlockUser::kPixels, TBlockUser::kBytes})
+    while (void* left = TakeKeptBlock(user, 0, SIZE_MAX, &length)) munmap(left, length);
+
+  const size_t len = 4 * kHugePageBytes;
+  void* a = MapHugePages(len);
+  KeepBlock(TBlockUser::kPixels, a, len);
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kBytes, len + 1, 2 * len, &length), nullptr);  // too short
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kBytes, len / 4, len / 2, &length), nullptr);  // too long
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kBytes, len, 2 * len, &length), a);
+  EXPECT_EQ(length, len);
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kPixels, 0, SIZE_MAX, &length), nullptr);
+
+  // Each user's own block comes first; a second block of a user replaces its first.
+  void* b = MapHugePages(len);
+  void* c = MapHugePages(len);
+  KeepBlock(TBlockUser::kBytes, a, len);
+  KeepBlock(TBlockUser::kPixels, b, len);
+  KeepBlock(TBlockUser::kPixels, c, len);  // b is given back to the system
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kPixels, len, len, &length), c);
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kPixels, len, len, &length), a);
+  EXPECT_EQ(TakeKeptBlock(TBlockUser::kPixels, 0, SIZE_MAX, &length), nullptr);
+  munmap(a, len);
+  munmap(c, len);
+
+  // Through the users themselves: a freed picture's block holds file bytes,
+  // and the next picture of its size cannot have it while they live.
+  const TTriple kGrey{7, 8, 9};
+  { const TBitmap freed = SolidBitmap(1024, 1024, kGrey); }  // 3 MiB: a 4 MiB mapping
+  TJpegBytes bytes(3 << 20);
+  std::fill(bytes.begin(), bytes.end(), uint8_t{0x5A});
+  const TBitmap next = SolidBitmap(1024, 1024, kGrey);
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t v) { return v == 0x5A; }));
+  EXPECT_EQ(next.Pixel(1023, 1023), kGrey);
 }
 
 TEST(Conversions, RoundGoesHalfToEven) {

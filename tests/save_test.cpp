@@ -756,7 +756,7 @@ std::map<int, std::vector<uint8_t>> StandardHuffmanTables() {
 
 // What a plain libjpeg program writes for the picture with these settings,
 // fed red, green, blue rows.
-std::vector<uint8_t> ReferenceEncode(const TBitmap& picture, J_DCT_METHOD dct) {
+std::vector<uint8_t> ReferenceEncode(const TBitmap& picture, bool float_dct) {
   const int32_t w = picture.Width(), h = picture.Height();
   std::vector<uint8_t> rgb;
   for (int32_t y = 0; y < h; ++y)
@@ -764,30 +764,7 @@ std::vector<uint8_t> ReferenceEncode(const TBitmap& picture, J_DCT_METHOD dct) {
       const TTriple p = picture.Pixel(x, y);
       rgb.insert(rgb.end(), {p.R, p.G, p.B});
     }
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(w);
-  c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  c.dct_method = dct;
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = rgb.data() + size_t{c.next_scanline} * static_cast<size_t>(w) * 3;
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> out(buffer, buffer + size);
-  std::free(buffer);
-  return out;
+  return EncodeJpeg(w, h, 3, rgb, {.quality = 90, .float_dct = float_dct});
 }
 
 TEST_F(Save, WrittenFileIsBaselineJfifAtQuality90) {
@@ -830,9 +807,9 @@ TEST_F(Save, WrittenBytesAreLibjpegsFloatDctEncodingOfThePicture) {
   user.AnswerSave(Path("x.jpg"));
   SaveBy(0);
   const auto written = ReadBytes(Path("x.jpg"));
-  EXPECT_TRUE(written == ReferenceEncode(picture, JDCT_FLOAT));
+  EXPECT_TRUE(written == ReferenceEncode(picture, /*float_dct=*/true));
   // The picture is one on which the choice of DCT shows.
-  EXPECT_FALSE(written == ReferenceEncode(picture, JDCT_ISLOW));
+  EXPECT_FALSE(written == ReferenceEncode(picture, /*float_dct=*/false));
 }
 
 TEST_F(Save, WrittenFileOpensAsThePictureWithinJpegError) {

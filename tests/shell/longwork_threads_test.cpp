@@ -34,11 +34,12 @@ QProgressDialog* ShownProgressBox() {
   return nullptr;
 }
 
-// Work that polls until it is stopped or `ms` have passed.
-TLongWork PollFor(int ms, std::atomic<int>* polls = nullptr) {
-  return [ms, polls](TProgress& progress) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+// Work that polls until the window's thread has seen what the test looks
+// for (or until it is stopped): whatever the threads' scheduling, all of it
+// happens while the work runs.
+TLongWork PollUntil(const std::atomic<bool>& seen, std::atomic<int>* polls = nullptr) {
+  return [&seen, polls](TProgress& progress) {
+    while (!seen.load()) {
       progress.Poll();
       if (polls) ++*polls;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -54,28 +55,36 @@ TEST(ShellLongWorkThreads, WindowPaintsTakesNoInputAndHoldsTimersUntilTheHandler
     order.push_back("timer");
     s.form.Timer1->SetEnabled(false);
   };
-  int ticks = 0;
-  QTimer probe;
-  QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
-  probe.start(10);
   int clicks = 0;
   s.form.SpeedButton7->OnClick = [&](void*) { ++clicks; };
-  QTimer clicker;
-  clicker.setSingleShot(true);
-  QObject::connect(&clicker, &QTimer::timeout,
-                   [&] { QTest::mouseClick(s.Widget("SpeedButton7"), Qt::LeftButton); });
-  clicker.start(100);
+  // Timers fire in the order they fall due: once `due`, started after the
+  // program's timer with twice its interval, has fired, so has that one.
+  bool due = false;
+  QTimer due_timer;
+  due_timer.setSingleShot(true);
+  QObject::connect(&due_timer, &QTimer::timeout, [&] { due = true; });
+  // The loop beside the work ticks, tries a click, and lets the work end
+  // once the program's timer has fallen due.
+  std::atomic<bool> seen{false};
+  int ticks = 0;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (++ticks == 3) QTest::mouseClick(s.Widget("SpeedButton7"), Qt::LeftButton);
+    if (ticks > 5 && due) seen = true;
+  });
+  probe.start(10);
 
   s.Event([&] {
     s.form.Timer1->Interval = 50;
     s.form.Timer1->SetEnabled(true);
-    lumikado::RunLongWork(TLongWorkKind::Open, PollFor(400));
+    due_timer.start(100);
+    lumikado::RunLongWork(TLongWorkKind::Open, PollUntil(seen));
     order.push_back("handler end");
   });
   EXPECT_EQ(order, std::vector<std::string>{"handler end"});
   EXPECT_GT(ticks, 5);   // the loop kept running beside the work
   EXPECT_EQ(clicks, 0);  // and took no input
-  QTest::qWait(100);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 2; }, kPatienceMs));
   EXPECT_EQ(order, (std::vector<std::string>{"handler end", "timer"}));
 }
 
@@ -105,17 +114,19 @@ TEST(ShellLongWorkThreads, CancelInTheProgressBoxStopsTheWorkAsAnAbort) {
     presser.start(20);
     clock.start();
     bool aborted = false;
+    // Work with no end of its own: only the cancel stops it.
+    const std::atomic<bool> never{false};
     s.Event([&] {
       try {
-        lumikado::RunLongWork(TLongWorkKind::Open, PollFor(20000, &polls));
+        lumikado::RunLongWork(TLongWorkKind::Open, PollUntil(never, &polls));
       } catch (const EAbort&) {
         aborted = true;
         throw;  // the dispatch point swallows it
       }
     });
     EXPECT_TRUE(aborted);
-    EXPECT_GE(pressed_at, kProgressBoxDelayMs);
-    EXPECT_LT(clock.elapsed(), 10000);
+    // Not before the box's delay; Qt's coarse timers may fire 5 % early.
+    EXPECT_GE(pressed_at, kProgressBoxDelayMs - kProgressBoxDelayMs / 20);
     EXPECT_GT(polls.load(), 0);
     EXPECT_EQ(ShownProgressBox(), nullptr);
   }
@@ -125,7 +136,8 @@ TEST(ShellLongWorkThreads, CancelInTheProgressBoxStopsTheWorkAsAnAbort) {
 // stops the work nor hides the box.
 TEST(ShellLongWorkThreads, OnceTheFileIsBeingReplacedTheBoxStaysToTheEnd) {
   Shell s;
-  bool escaped = false, checked = false, shown_after = false;
+  bool escaped = false, shown_after = false;
+  std::atomic<bool> checked{false};
   QTimer presser;
   QObject::connect(&presser, &QTimer::timeout, [&] {
     QProgressDialog* box = ShownProgressBox();
@@ -142,7 +154,7 @@ TEST(ShellLongWorkThreads, OnceTheFileIsBeingReplacedTheBoxStaysToTheEnd) {
   s.Event([&] {
     lumikado::RunLongWork(TLongWorkKind::Save, [&](TProgress& progress) {
       progress.EndOfCancel();
-      PollFor(kProgressBoxDelayMs + 500)(progress);
+      PollUntil(checked)(progress);
       finished = true;
     });
   });

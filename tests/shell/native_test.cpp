@@ -107,8 +107,8 @@ QStringList DialogTexts(QFileDialog* dialog, const QString& dir) {
   auto* files = dialog->findChild<QFileSystemModel*>();
   if (!view || !files) return {QStringLiteral("no file list")};
   // Wait until the folder has been read.
-  for (int tries = 0; tries < 300 && files->rowCount(files->index(dir)) < 2; ++tries)
-    QTest::qWait(10);
+  if (!QTest::qWaitFor([&] { return files->rowCount(files->index(dir)) >= 2; }, kPatienceMs))
+    return {QStringLiteral("the folder was not read")};
   QAbstractItemModel* shown = view->model();
   for (int c = 0; c < shown->columnCount(); ++c)
     texts << shown->headerData(c, Qt::Horizontal).toString();

@@ -4,14 +4,16 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "shell/picture.h"
 #include "shell/widgets.h"
@@ -151,13 +153,36 @@ TEST(ShellPictures, ALargeChangeShowsADraftFirstThenTheExactCopy) {
   ASSERT_TRUE(view->ShowsDraft());
   EXPECT_EQ(Region(s.Grab(), view, ratio), DraftForDisplay(noise, device.width(), device.height()));
   // The pause after which the exact copy is made, on a worker.
-  for (int waited = 0; waited < 5000 && view->ShowsDraft(); waited += 20) QTest::qWait(20);
-  EXPECT_FALSE(view->ShowsDraft());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->ShowsDraft(); }, kPatienceMs));
   const int copies = view->CopiesMade();
   const QImage exact = ScaleForDisplay(noise, device.width(), device.height());
   EXPECT_EQ(Region(s.Grab(), view, ratio), exact);
   EXPECT_EQ(view->CopiesMade(), copies);
 }
+
+// Runs `change` when the worker's exact copy is about to be handed to the
+// view (a call it posts to the view's thread), so that the copy arrives
+// after the change however the threads are scheduled.
+class ChangeBeforeDelivery : public QObject {
+ public:
+  ChangeBeforeDelivery(ImageView* view, std::function<void()> change)
+      : view_(view), change_(std::move(change)) {
+    view_->installEventFilter(this);
+  }
+  ~ChangeBeforeDelivery() override { view_->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MetaCall && !changed && view_->Refining()) {
+      changed = true;
+      change_();
+    }
+    return false;
+  }
+  bool changed = false;
+
+ private:
+  ImageView* view_;
+  std::function<void()> change_;
+};
 
 // The exact copy is made beside the window: one that arrives after the
 // picture has changed is dropped, and the new picture gets its own.
@@ -171,14 +196,15 @@ TEST(ShellPictures, AnExactCopyOfAPictureNoLongerShownIsDropped) {
   auto* view = s.Widget<ImageView>("Image1");
   view->repaint();
   ASSERT_TRUE(view->ShowsDraft());
-  QElapsedTimer clock;
-  clock.start();
-  while (!view->Refining() && clock.elapsed() < 5000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_TRUE(view->Refining());
-  s.Event([&] { s.form.Image1->Picture().Assign(&second); });
-  view->repaint();
-  for (int waited = 0; waited < 5000 && view->ShowsDraft(); waited += 20) QTest::qWait(20);
+  bool refining = false;
+  ChangeBeforeDelivery change(view, [&] {
+    refining = view->Refining();
+    s.Event([&] { s.form.Image1->Picture().Assign(&second); });
+    view->repaint();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return change.changed; }, kPatienceMs));
+  EXPECT_TRUE(refining);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !view->ShowsDraft(); }, kPatienceMs));
   const qreal ratio = view->devicePixelRatioF();
   const QSize device = view->size() * ratio;
   EXPECT_EQ(Region(s.Grab(), view, ratio),

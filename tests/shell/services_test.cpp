@@ -39,15 +39,18 @@ struct KeepCurrentDir {
 std::set<QString> Listed(QFileDialog* dialog, const QString& dir, size_t expected) {
   auto* model = dialog->findChild<QFileSystemModel*>();
   std::set<QString> names;
-  for (int tries = 0; tries < 300 && names.size() < expected; ++tries) {
-    QTest::qWait(10);
-    names.clear();
-    const QModelIndex root = model->index(dir);
-    for (int row = 0; row < model->rowCount(root); ++row) {
-      const QModelIndex item = model->index(row, 0, root);
-      if (model->flags(item).testFlag(Qt::ItemIsEnabled)) names.insert(item.data().toString());
-    }
-  }
+  // What was listed by then, when the wait gives up, is what the test compares.
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        names.clear();
+        const QModelIndex root = model->index(dir);
+        for (int row = 0; row < model->rowCount(root); ++row) {
+          const QModelIndex item = model->index(row, 0, root);
+          if (model->flags(item).testFlag(Qt::ItemIsEnabled)) names.insert(item.data().toString());
+        }
+        return names.size() >= expected;
+      },
+      kPatienceMs));
   return names;
 }
 

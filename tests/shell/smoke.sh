@@ -30,14 +30,19 @@ fail() {
   exit 1
 }
 
+# Every wait below is for an event, never for a span of time; `patience`
+# seconds only keep a broken program from hanging the test (a busy machine
+# can be slow).
+patience=60
 # Waits until a visible window whose title matches the pattern exists, and
 # prints its id.
 window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1
+  timeout $patience xdotool search --sync --onlyvisible --name "$1" | head -n 1
 }
 # Waits until no visible window's title matches the pattern.
 gone() {
-  for _ in $(seq 100); do
+  local end=$((SECONDS + patience))
+  while [ $SECONDS -lt $end ]; do
     xdotool search --onlyvisible --name "$1" >/dev/null || return 0
     sleep 0.1
   done
@@ -50,6 +55,19 @@ shot() {
 # The colour of one screen pixel, as ImageMagick writes it.
 pixel() {
   convert "$out/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
+# Takes screenshots until the view shows a picture: the gradient runs from
+# orange at the top to blue at the bottom (640 x 480 fitted below the tab
+# band is 497 x 373 at (0, 90)). Opening runs beside the window.
+picture_shown() {
+  local end=$((SECONDS + patience))
+  while [ $SECONDS -lt $end ]; do
+    shot "$1"
+    top=$(pixel "$1" $((X + 200)) $((Y + 100)))
+    bottom=$(pixel "$1" $((X + 200)) $((Y + 450)))
+    [ "$top" != "$bottom" ] && return 0
+  done
+  return 1
 }
 
 convert -size 640x480 gradient:'#ff4000'-'#0040ff' "$out/photo.jpg"
@@ -68,7 +86,8 @@ close() {
   question=$(window '^ルミカド$') || fail "no close question"
   xdotool windowfocus --sync "$question"
   xdotool key Return
-  for _ in $(seq 100); do
+  local end=$((SECONDS + patience))
+  while [ $SECONDS -lt $end ]; do
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
@@ -95,13 +114,7 @@ xdotool windowfocus --sync "$dialog"
 xdotool type --delay 5 "$out/photo.jpg"
 xdotool key Return
 gone '^開く$'
-shot file
-
-# The view: 640 x 480 fitted below the tab band is 497 x 373 at (0, 90);
-# the gradient runs from orange at the top to blue at the bottom.
-top=$(pixel file $((X + 200)) $((Y + 100)))
-bottom=$(pixel file $((X + 200)) $((Y + 450)))
-[ "$top" != "$bottom" ] || fail "no picture in the view ($top)"
+picture_shown file || fail "no picture in the view ($top)"
 
 # PageDown (次の画像) replaces the unchanged photo by the folder's next one,
 # photo2.jpg, a gradient of other colours.
@@ -134,11 +147,7 @@ cp "$out/photo.jpg" "$out/写真.jpg"
 start "$out/写真.jpg"
 main=$(window '^ルミカド Ver\.1\.12$') || fail "no window for a file given on the command line"
 eval "$(xdotool getwindowgeometry --shell "$main")"
-sleep 0.5
-shot argument
-top=$(pixel argument $((X + 200)) $((Y + 100)))
-bottom=$(pixel argument $((X + 200)) $((Y + 450)))
-[ "$top" != "$bottom" ] || fail "the file given on the command line is not shown ($top)"
+picture_shown argument || fail "the file given on the command line is not shown ($top)"
 close
 trap - EXIT
 echo "smoke: screenshots in $out"

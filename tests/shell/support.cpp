@@ -14,7 +14,8 @@ namespace lumikado::shell::testing {
 
 Shell::Shell() {
   window.ShowCentred();
-  if (!QTest::qWaitForWindowExposed(&window)) throw std::runtime_error("window not exposed");
+  if (!QTest::qWaitForWindowExposed(&window, kPatienceMs))
+    throw std::runtime_error("window not exposed");
 }
 
 Shell::~Shell() { QApplication::restoreOverrideCursor(); }

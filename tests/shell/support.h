@@ -61,6 +61,12 @@ class ModalAnswerer {
   QTimer timer_;
 };
 
+// How long a test waits for what happens beside it (a worker's result, a
+// folder read on another thread, a timer) before it gives up: far beyond any
+// busy machine's delay, it only keeps a broken program from hanging the
+// suite. Tests wait for the event itself, never for a span of time.
+constexpr int kPatienceMs = 60000;
+
 // A JPEG of `w` x `h` with the test pattern, in a fresh folder.
 std::string PatternJpeg(int w, int h, const std::string& name = "photo.jpg");
 

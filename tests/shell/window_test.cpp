@@ -120,8 +120,7 @@ TEST(ShellWindow, AClickOnAButtonReachesTheProgram) {
   QTest::mouseClick(s.Widget("SpeedButton7"), Qt::LeftButton);  // 削除 starts the second pass
   EXPECT_TRUE(s.form.Timer1->Enabled());
   // The timer fires through the event loop and stops itself.
-  QTest::qWait(350);
-  EXPECT_FALSE(s.form.Timer1->Enabled());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !s.form.Timer1->Enabled(); }, kPatienceMs));
 }
 
 TEST(ShellWindow, TabsArePickedByMouseAndKeyboard) {

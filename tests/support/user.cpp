@@ -1,6 +1,5 @@
 #include "tests/support/user.h"
 
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -379,66 +378,6 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality,
-               const std::vector<JpegSegment>& segments, const std::vector<uint8_t>& icc_profile) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr jerr{};
-  cinfo.err = jpeg_std_error(&jerr);
-  jpeg_create_compress(&cinfo);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = static_cast<JDIMENSION>(bitmap.Width());
-  cinfo.image_height = static_cast<JDIMENSION>(bitmap.Height());
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  for (const JpegSegment& s : segments)
-    jpeg_write_marker(&cinfo, s.marker, s.data.data(), static_cast<unsigned int>(s.data.size()));
-  if (!icc_profile.empty())
-    jpeg_write_icc_profile(&cinfo, icc_profile.data(),
-                           static_cast<unsigned int>(icc_profile.size()));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(
-        const_cast<TTriple*>(bitmap.ScanLine(static_cast<int32_t>(cinfo.next_scanline))));
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  std::fclose(f);
-}
-
-JpegSegment ExifSegment(int orientation, bool big_endian) {
-  std::vector<uint8_t> d = {'E', 'x', 'i', 'f', 0, 0};
-  auto put16 = [&](unsigned v) {
-    if (big_endian) {
-      d.push_back(static_cast<uint8_t>(v >> 8));
-      d.push_back(static_cast<uint8_t>(v));
-    } else {
-      d.push_back(static_cast<uint8_t>(v));
-      d.push_back(static_cast<uint8_t>(v >> 8));
-    }
-  };
-  auto put32 = [&](unsigned v) {
-    put16(big_endian ? v >> 16 : v & 0xFFFF);
-    put16(big_endian ? v & 0xFFFF : v >> 16);
-  };
-  d.push_back(big_endian ? 'M' : 'I');
-  d.push_back(big_endian ? 'M' : 'I');
-  put16(42);
-  put32(8);       // the first directory follows the header
-  put16(1);       // one entry:
-  put16(0x0112);  // orientation,
-  put16(3);       // SHORT,
-  put32(1);       // one value,
-  put16(static_cast<unsigned>(orientation));
-  put16(0);  // padding of the value field
-  put32(0);  // no next directory
-  return JpegSegment{0xE1, d};
 }
 
 std::string TempDir() {

@@ -29,6 +29,7 @@
 #include "platform/bitmap.h"
 #include "platform/form.h"
 #include "platform/types.h"
+#include "tests/support/jpeg_writer.h"
 
 namespace lumikado::testing {
 
@@ -206,6 +207,8 @@ class User {
 };
 
 // ---- fixtures ----
+// JPEG files (WriteJpeg, EncodeJpeg, ExifSegment...) are made by
+// tests/support/jpeg_writer.h.
 
 // A bitmap of the given size filled by f(x, y) -> TTriple.
 template <typename F>
@@ -228,19 +231,6 @@ std::vector<uint8_t> Bytes(const TBitmap& bitmap);
 // A whole file's bytes, and writing them.
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// A marker segment of a JPEG file: APPn (0xE0 + n) and its data.
-struct JpegSegment {
-  int marker;
-  std::vector<uint8_t> data;
-};
-// Writes a baseline JPEG of the bitmap (quality 95) to path; the segments
-// follow the JFIF one, then the ICC profile when one is given.
-void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality = 95,
-               const std::vector<JpegSegment>& segments = {},
-               const std::vector<uint8_t>& icc_profile = {});
-// An EXIF APP1 segment whose first directory holds the orientation alone, in
-// Motorola or Intel byte order.
-JpegSegment ExifSegment(int orientation, bool big_endian = true);
 // A fresh folder for the test, removed at the end of the process.
 std::string TempDir();
 
