@@ -175,6 +175,7 @@ class TForm1 : public TForm {
   void bricon();
   void TrackBar1Change(void* Sender);
   void TrackBar2Change(void* Sender);
+  void TrackBarTrack(void* Sender);
 
  private:
   void CreateComponents();

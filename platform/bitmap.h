@@ -121,6 +121,15 @@ class TPixelStore {
   TTriple fill_{255, 255, 255};
 };
 
+// A picture given pixel by pixel, for a quick look at a picture that is still
+// being made (a filter, the sliders' redraw as long work): Pixel(x, y) for
+// 0 <= x < Width, 0 <= y < Height, callable from any thread. It reads only
+// pixels that nothing writes while it lives.
+struct TPicturePreview {
+  int32_t Width = 0, Height = 0;
+  std::function<TTriple(int32_t x, int32_t y)> Pixel;
+};
+
 // The platform's handle of a pixel store. Detaching and attaching hand it
 // over without copying pixels.
 using HBITMAP = std::shared_ptr<TPixelStore>;

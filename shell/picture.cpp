@@ -108,20 +108,26 @@ QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height) {
   return out;
 }
 
-bool DraftDiffers(const TBitmap& bitmap, int width, int height) {
-  if (bitmap.Empty() || width <= 0 || height <= 0) return false;
-  if (width > bitmap.Width() || height > bitmap.Height()) return false;
-  return (bitmap.Width() + width - 1) / width > kDraftSamples ||
-         (bitmap.Height() + height - 1) / height > kDraftSamples;
+bool DraftDiffers(int source_width, int source_height, int width, int height) {
+  if (source_width <= 0 || source_height <= 0 || width <= 0 || height <= 0) return false;
+  if (width > source_width || height > source_height) return false;
+  return (source_width + width - 1) / width > kDraftSamples ||
+         (source_height + height - 1) / height > kDraftSamples;
 }
 
-QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
-  if (!DraftDiffers(bitmap, width, height)) return ScaleForDisplay(bitmap, width, height);
+bool DraftDiffers(const TBitmap& bitmap, int width, int height) {
+  return DraftDiffers(bitmap.Width(), bitmap.Height(), width, height);
+}
+
+namespace {
+
+// The draft of a W x H picture whose pixel (x, y) is pixel(x, y).
+template <typename PixelFn>
+QImage Draft(int W, int H, int width, int height, const PixelFn& pixel) {
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return out;
-  const std::vector<const TTriple*> rows = bitmap.Rows();
-  const std::vector<int> xs = BoxEdges(bitmap.Width(), width);
-  const std::vector<int> ys = BoxEdges(bitmap.Height(), height);
+  const std::vector<int> xs = BoxEdges(W, width);
+  const std::vector<int> ys = BoxEdges(H, height);
   // The sample columns of each target column, and how many it has.
   std::vector<int> columns(static_cast<size_t>(width) * kDraftSamples);
   std::vector<int> counts(static_cast<size_t>(width));
@@ -129,7 +135,7 @@ QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
     counts[tx] = Samples(xs[tx], xs[tx + 1], &columns[size_t{1} * tx * kDraftSamples]);
   uchar* const bits = out.bits();
   const qsizetype line_bytes = out.bytesPerLine();
-  ForEachTargetRow(height, int64_t{bitmap.Width()} * 3 * kDraftSamples, [&](int ty) {
+  ForEachTargetRow(height, int64_t{W} * 3 * kDraftSamples, [&](int ty) {
     int at_rows[kDraftSamples];
     const int nr = Samples(ys[ty], ys[ty + 1], at_rows);
     auto* line = reinterpret_cast<QRgb*>(bits + line_bytes * ty);
@@ -138,11 +144,11 @@ QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
       const int nc = counts[tx];
       unsigned b = 0, g = 0, r = 0;
       for (int j = 0; j < nr; ++j) {
-        const TTriple* row = rows[at_rows[j]];
         for (int i = 0; i < nc; ++i) {
-          b += row[cx[i]].B;
-          g += row[cx[i]].G;
-          r += row[cx[i]].R;
+          const TTriple p = pixel(cx[i], at_rows[j]);
+          b += p.B;
+          g += p.G;
+          r += p.R;
         }
       }
       const unsigned n = static_cast<unsigned>(nr * nc), half = n / 2;
@@ -151,6 +157,30 @@ QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
     }
   });
   return out;
+}
+
+}  // namespace
+
+QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
+  if (!DraftDiffers(bitmap, width, height)) return ScaleForDisplay(bitmap, width, height);
+  const std::vector<const TTriple*> rows = bitmap.Rows();
+  return Draft(bitmap.Width(), bitmap.Height(), width, height,
+               [&rows](int x, int y) { return rows[y][x]; });
+}
+
+QImage PreviewForDisplay(const TPicturePreview& preview, int width, int height) {
+  const int W = preview.Width, H = preview.Height;
+  if (W <= 0 || H <= 0 || width <= 0 || height <= 0 || !preview.Pixel) return QImage();
+  if (DraftDiffers(W, H, width, height)) return Draft(W, H, width, height, preview.Pixel);
+  // Few pixels behind each screen pixel: the whole picture, scaled exactly.
+  TBitmap whole;
+  whole.AllocateUninitialized(W, H);
+  const std::vector<PTripleArray> rows = whole.Rows();
+  ParallelRows(H, size_t{3} * static_cast<size_t>(W), [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y)
+      for (int32_t x = 0; x < W; ++x) rows[y][x] = preview.Pixel(x, y);
+  });
+  return ScaleForDisplay(whole, width, height);
 }
 
 QImage CornerForDisplay(const TBitmap& bitmap, QSize size) {

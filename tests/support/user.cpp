@@ -172,8 +172,21 @@ void User::Slide(const std::string& track_bar, int position) {
   if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
   Dispatch([this, bar, position] {
     form_->SetFocus(bar);
-    bar->SetPosition(position);
+    bar->UserMove(position);
   });
+}
+
+void User::DragThumb(const std::string& track_bar, const std::vector<int>& positions) {
+  auto* bar = dynamic_cast<TTrackBar*>(&Control(track_bar));
+  if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
+  if (positions.empty()) return;
+  for (int position : positions) {
+    Dispatch([this, bar, position] {
+      form_->SetFocus(bar);
+      bar->Track(position);
+    });
+  }
+  Dispatch([bar, last = positions.back()] { bar->EndTrack(last); });
 }
 
 void User::Focus(const std::string& name) {

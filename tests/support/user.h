@@ -127,8 +127,12 @@ class User {
   void PickTab(const std::string& page);
   // Picks an item of a radio group (focuses the group).
   void PickItem(const std::string& radio_group, int index);
-  // Moves a slider to a position, as a drag of its thumb does.
+  // Moves a slider to a position in one step, as a key or a click beside
+  // the thumb does.
   void Slide(const std::string& track_bar, int position);
+  // Drags a slider's thumb through the positions (one event each) and lets
+  // it go at the last one.
+  void DragThumb(const std::string& track_bar, const std::vector<int>& positions);
   // Gives the keyboard focus to a control.
   void Focus(const std::string& name);
   // Types characters: each goes through the window's key preview, then to
