@@ -75,6 +75,7 @@ void HeadlessDesktop::SetTopmost(bool on) {
 
 void HeadlessDesktop::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
   long_works.push_back(kind);
+  if (on_work_start) on_work_start(kind);
   TProgress progress;
   if (cancel_at_poll) {
     progress.OnPoll = [at = *cancel_at_poll](TProgress& p) {
@@ -176,17 +177,17 @@ void User::Slide(const std::string& track_bar, int position) {
   });
 }
 
-void User::DragThumb(const std::string& track_bar, const std::vector<int>& positions) {
+void User::DragThumb(const std::string& track_bar, const std::vector<int>& positions,
+                     bool let_go) {
   auto* bar = dynamic_cast<TTrackBar*>(&Control(track_bar));
   if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
-  if (positions.empty()) return;
   for (int position : positions) {
     Dispatch([this, bar, position] {
       form_->SetFocus(bar);
       bar->Track(position);
     });
   }
-  Dispatch([bar, last = positions.back()] { bar->EndTrack(last); });
+  if (let_go && !positions.empty()) Dispatch([bar, last = positions.back()] { bar->EndTrack(last); });
 }
 
 void User::Focus(const std::string& name) {
