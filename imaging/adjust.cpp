@@ -121,8 +121,7 @@ TBitmap AdjustedCopy(const TBitmap& work, int32_t t, int32_t c, TProgress* progr
   }
   out.AllocateUninitialized(work.Width(), work.Height());
   if (work.Empty()) return out;
-  AdjustRows(*work.Handle(), *out.Handle(), t, c, BrightnessContrastTable(t, c), kernels,
-             progress);
+  AdjustRows(*work.Handle(), *out.Handle(), t, c, BrightnessContrastTable(t, c), kernels, progress);
   return out;
 }
 

@@ -24,8 +24,8 @@ uint8_t ClampByte(int32_t value) {
 namespace {
 
 // The nine-term sum at (x, y) of a picture given by its rows.
-TTriple ConvolvedPixel(const TTriple* const* rows, int32_t maxX, int32_t maxY, int32_t x,
-                       int32_t y, const TKernel3x3& kernel, uint8_t divisor, uint8_t bias) {
+TTriple ConvolvedPixel(const TTriple* const* rows, int32_t maxX, int32_t maxY, int32_t x, int32_t y,
+                       const TKernel3x3& kernel, uint8_t divisor, uint8_t bias) {
   const int32_t columns[3] = {std::max(x - 1, 0), x, std::min(x + 1, maxX)};
   const TTriple* const three[3] = {rows[std::max(y - 1, 0)], rows[y], rows[std::min(y + 1, maxY)]};
   int32_t sumR = 0, sumG = 0, sumB = 0;

@@ -97,8 +97,7 @@ void ParallelRowsInBands(int32_t rows, size_t row_bytes, TProgress* progress,
     progress->SetPermille(static_cast<int>(int64_t{first} * 1000 / rows));
     progress->Poll();
     const int32_t end = std::min(rows, first + band);
-    ParallelRows(end - first, row_bytes,
-                 [&](int32_t a, int32_t b) { fn(first + a, first + b); });
+    ParallelRows(end - first, row_bytes, [&](int32_t a, int32_t b) { fn(first + a, first + b); });
   }
   progress->SetPermille(1000);
 }

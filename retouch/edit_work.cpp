@@ -8,9 +8,7 @@ int64_t long_edit_pixels = kLongEditPixels;
 
 bool IsLongEdit(int64_t pixels) { return pixels >= long_edit_pixels; }
 
-LongEditBar::LongEditBar(int64_t pixels) : before_(long_edit_pixels) {
-  long_edit_pixels = pixels;
-}
+LongEditBar::LongEditBar(int64_t pixels) : before_(long_edit_pixels) { long_edit_pixels = pixels; }
 
 LongEditBar::~LongEditBar() { long_edit_pixels = before_; }
 

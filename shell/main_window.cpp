@@ -114,15 +114,14 @@ void MainWindow::Build() {
       case TControlKind::Image: {
         auto* view = new ImageView(static_cast<TImage*>(control), parent);
         // Geometry changes repaint by themselves; new pixels need asking.
-        Bind(control, view,
-             [view, shown = ~uint64_t{0}, previewed = ~uint64_t{0}]() mutable {
-               if (view->image()->PictureVersion() == shown &&
-                   view->image()->PreviewVersion() == previewed)
-                 return;
-               shown = view->image()->PictureVersion();
-               previewed = view->image()->PreviewVersion();
-               view->update();
-             });
+        Bind(control, view, [view, shown = ~uint64_t{0}, previewed = ~uint64_t{0}]() mutable {
+          if (view->image()->PictureVersion() == shown &&
+              view->image()->PreviewVersion() == previewed)
+            return;
+          shown = view->image()->PictureVersion();
+          previewed = view->image()->PreviewVersion();
+          view->update();
+        });
         break;
       }
       case TControlKind::SpeedButton: {
@@ -217,7 +216,8 @@ void MainWindow::Build() {
           // The thumb the user holds stays under the mouse; a thumb let go
           // stands where the model has it (back where it was when the user
           // stopped the move's work).
-          const bool thumb_off = !slider->isSliderDown() && slider->sliderPosition() != model->Position();
+          const bool thumb_off =
+              !slider->isSliderDown() && slider->sliderPosition() != model->Position();
           if (slider->value() == model->Position() && !thumb_off) return;
           const QSignalBlocker quiet(slider);
           slider->setValue(model->Position());

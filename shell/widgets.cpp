@@ -150,8 +150,7 @@ const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
   return copy_;
 }
 
-void ImageView::PaintPreview(QPainter& painter, const TPicturePreview& preview,
-                             const QRect& area) {
+void ImageView::PaintPreview(QPainter& painter, const TPicturePreview& preview, const QRect& area) {
   showing_preview_ = true;
   // The draft of the picture being made needs no exact copy of the old one.
   refine_timer_.stop();

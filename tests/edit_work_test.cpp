@@ -72,7 +72,9 @@ const std::vector<Edit>& Edits() {
       {"明るさ, one step", [](User& u) { u.Slide("TrackBar2", 4); },
        [](User& u) { u.Slide("TrackBar1", 5); }},
       {"コントラスト, a drag let go", [](User&) {},
-       [](User& u) { u.DragThumb("TrackBar2", {-2, -6}); }},
+       [](User& u) {
+         u.DragThumb("TrackBar2", {-2, -6});
+       }},
       {"変更",
        [](User& u) {
          u.PickTab("TabSheet3");

@@ -14,8 +14,10 @@
 #include <chrono>
 #include <thread>
 
+#include "imaging/convolve.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
+#include "retouch/edit_work.h"
 #include "shell/longwork.h"
 #include "shell/picture.h"
 #include "tests/shell/support.h"
@@ -178,6 +180,38 @@ TEST(ShellLongWorkThreads, OpeningAndSavingRunBesideTheWindow) {
   TJPEGImage check;
   check.LoadFromFile(photo);
   EXPECT_EQ(check.Width(), 1200);
+}
+
+// A large picture's filter runs beside the window, which paints the preview
+// of the result first; the picture is the same as the model's own run.
+TEST(ShellLongWorkThreads, AnEditRunsBesideTheWindowShowingItsPreviewFirst) {
+  Shell s;
+  const TBitmap picture = PatternBitmap(1600, 1200);
+  s.Event([&] {
+    s.form.PageControl1->SetActivePage(s.form.TabSheet4);
+    s.form.Image1->Picture().Assign(&picture);
+    s.form.Image3->Picture().Assign(&picture);
+    s.form.FitToWindow(picture.Width(), picture.Height(), true);
+  });
+  struct PreviewPaints : QObject {
+    const TImage* image = nullptr;
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && image->Preview()) ++seen;
+      return false;
+    }
+  } paints;
+  paints.image = s.form.Image1;
+  s.Widget("Image1")->installEventFilter(&paints);
+  const LongEditBar always(1);
+  s.Event([&] { s.form.SpeedButton12Click(nullptr); });
+  EXPECT_GE(paints.seen, 1);
+  EXPECT_EQ(s.form.Image1->Preview(), nullptr);
+  TBitmap expected;
+  expected.SetHandle(Convolve3x3(picture.Handle(), kSharpenKernel, 16, 0));
+  EXPECT_EQ(Bytes(*s.form.Image1->Picture().Graphic()), Bytes(expected));
+  EXPECT_TRUE(
+      s.form.Image3->Picture().Graphic()->SharesPixelsWith(*s.form.Image1->Picture().Graphic()));
 }
 
 TEST(ShellLongWorkThreads, CopiedPictureReachesOtherProgramsAsPng) {

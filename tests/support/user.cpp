@@ -177,8 +177,7 @@ void User::Slide(const std::string& track_bar, int position) {
   });
 }
 
-void User::DragThumb(const std::string& track_bar, const std::vector<int>& positions,
-                     bool let_go) {
+void User::DragThumb(const std::string& track_bar, const std::vector<int>& positions, bool let_go) {
   auto* bar = dynamic_cast<TTrackBar*>(&Control(track_bar));
   if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
   for (int position : positions) {
@@ -187,7 +186,8 @@ void User::DragThumb(const std::string& track_bar, const std::vector<int>& posit
       bar->Track(position);
     });
   }
-  if (let_go && !positions.empty()) Dispatch([bar, last = positions.back()] { bar->EndTrack(last); });
+  if (let_go && !positions.empty())
+    Dispatch([bar, last = positions.back()] { bar->EndTrack(last); });
 }
 
 void User::Focus(const std::string& name) {
