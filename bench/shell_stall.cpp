@@ -20,10 +20,15 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -37,6 +42,7 @@
 #include "shell/longwork.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
+#include "shell/widgets.h"
 
 namespace {
 
@@ -312,6 +318,168 @@ BENCHMARK(BM_ClipboardRead24MP)
     ->Arg(-1)
     ->Arg(0)
     ->Arg(1000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- edits of a 150-megapixel photo ----
+
+const TBitmap& Photo150Bitmap() {
+  static const TBitmap photo = bench::MakeTestPhoto(15000, 10000);
+  return photo;
+}
+
+// The photo as an open leaves it, fitted, on the given tab.
+void ShowPhoto(Window& win, TTabSheet* tab) {
+  const TBitmap& photo = Photo150Bitmap();
+  win.form.Dispatch([&] {
+    win.form.Image1->SetTop(90);
+    win.form.Image1->SetLeft(0);
+    win.form.Image1->Picture().Assign(&photo);
+    win.form.FitToWindow(photo.Width(), photo.Height(), true);
+    win.form.Image2->Picture().Assign(&photo);
+    win.form.Image3->Picture().Assign(&photo);
+    win.form.PageControl1->UserPick(tab);
+  });
+  // Until the view has its exact copy: the edit is timed alone.
+  auto* view = win.window.findChild<shell::ImageView*>("Image1");
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 300 ||
+         ((view->ShowsDraft() || view->Refining()) && waited.elapsed() < 20000))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Records when the view first paints the program's preview after Start().
+class PreviewWatch : public QObject {
+ public:
+  explicit PreviewWatch(const TImage* image) : image_(image) {}
+  void Start(QWidget* view) {
+    view->installEventFilter(this);
+    clock_.start();
+    painted_ms_ = -1;
+  }
+  double PaintedMs() const { return painted_ms_; }
+  // The view paints here, so that the time is taken once it has painted.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !image_->Preview() || painted_ms_ >= 0) return false;
+    static_cast<QWidget*>(watched)->removeEventFilter(this);
+    QCoreApplication::sendEvent(watched, event);
+    painted_ms_ = clock_.nsecsElapsed() / 1e6;
+    return true;
+  }
+
+ private:
+  const TImage* image_;
+  QElapsedTimer clock_;
+  double painted_ms_ = -1;
+};
+
+// The mouse over a widget, as the window system delivers it.
+void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
+  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, held,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &event);
+}
+
+enum Edit : int64_t { kSharpen, kBlur, kKeyStep, kDrag, kResize, kTrim, kUndo };
+
+// A drag of a slider's thumb across its track in 8 steps, 16 ms apart (a
+// mouse at 60 Hz), then let go. Returns the longest step, from the mouse's
+// move until the view has painted it.
+double DragThumb(QSlider* slider) {
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = Qt::Horizontal;
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  option.tickPosition = slider->tickPosition();
+  option.tickInterval = slider->tickInterval();
+  const QRect handle =
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QPoint from = handle.center();
+  Mouse(slider, QEvent::MouseButtonPress, from);
+  double longest = 0;
+  QEventLoop loop;
+  QTimer steps;
+  int step = 0;
+  QObject::connect(&steps, &QTimer::timeout, [&] {
+    const QPoint at(from.x() + (slider->width() - from.x()) * (step + 1) / 8, from.y());
+    if (step++ < 8) {
+      QElapsedTimer clock;
+      clock.start();
+      Mouse(slider, QEvent::MouseMove, at);
+      longest = std::max(longest, clock.nsecsElapsed() / 1e6);
+      return;
+    }
+    steps.stop();
+    Mouse(slider, QEvent::MouseButtonRelease, at);
+    loop.quit();
+  });
+  steps.start(16);
+  loop.exec();
+  return longest;
+}
+
+// Each edit of the photo as the user makes it: the longest gap of the event
+// loop, when the view first paints the look at the result (screen_ms), and
+// for a drag its longest step to the screen (step_ms).
+void BM_Edit150MP(benchmark::State& state) {
+  const auto edit = static_cast<Edit>(state.range(0));
+  Window win(state.range(1) != 0);
+  TForm1& f = win.form;
+  TTabSheet* tab = edit == kResize ? f.TabSheet3 : edit >= kTrim ? f.TabSheet2 : f.TabSheet4;
+  ShowPhoto(win, tab);
+  if (edit == kResize) f.Dispatch([&] { f.Edit1->SetText("7500"); });
+  if (edit >= kTrim) f.Dispatch([&] { f.RadioGroup2->UserSelect(2); });  // 横４：縦３
+  if (edit == kUndo) f.Dispatch([&] { f.SpeedButton5Click(nullptr); });
+  PreviewWatch watch(f.Image1);
+  QWidget* view = win.window.findChild<QWidget*>("Image1");
+  auto* slider = win.window.findChild<QSlider*>("TrackBar1");
+  qint64 gap = 0;
+  double step_ms = 0;
+  for (auto _ : state) {
+    StallProbe probe;
+    state.SetIterationTime(RunInLoop([&] {
+      watch.Start(view);
+      switch (edit) {
+        case kSharpen:
+          f.Dispatch([&] { f.SpeedButton12Click(nullptr); });
+          break;
+        case kBlur:
+          f.Dispatch([&] { f.SpeedButton13Click(nullptr); });
+          break;
+        case kKeyStep: {
+          QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+          QApplication::sendEvent(slider, &press);
+        } break;
+        case kDrag:
+          step_ms = DragThumb(slider);
+          break;
+        case kResize:
+          f.Dispatch([&] { f.SpeedButton3Click(nullptr); });
+          break;
+        case kTrim:
+          f.Dispatch([&] { f.SpeedButton5Click(nullptr); });
+          break;
+        case kUndo:
+          f.Dispatch([&] { f.SpeedButton6Click(nullptr); });
+          break;
+      }
+    }));
+    gap = std::max(gap, probe.Longest());
+  }
+  state.counters["gap_ms"] = static_cast<double>(gap);
+  if (watch.PaintedMs() >= 0) state.counters["screen_ms"] = watch.PaintedMs();
+  if (edit == kDrag) state.counters["step_ms"] = step_ms;
+  static const char* const kNames[] = {"sharpen", "blur", "key_step", "drag",
+                                       "resize",  "trim", "undo"};
+  state.SetLabel(kNames[edit]);
+}
+BENCHMARK(BM_Edit150MP)
+    ->ArgsProduct({{kSharpen, kBlur, kKeyStep, kDrag, kResize, kTrim, kUndo}, {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

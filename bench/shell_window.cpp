@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "imaging/adjust.h"
+#include "imaging/convolve.h"
 #include "platform/strips.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
@@ -183,6 +185,24 @@ BENCHMARK(BM_RescaleDraft)
     ->ArgsProduct({{560, 1600}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The preview of a filter's and of the sliders' result while their work runs
+// (150 megapixels into 560 x 373), beside the draft of a finished picture.
+void BM_PreviewDraft(benchmark::State& state) {
+  static const TBitmap photo = Photo(15000, 10000, 0);
+  const int w = 560, h = 373;
+  const lumikado::TPicturePreview preview =
+      state.range(0) == 0   ? lumikado::ConvolvePreview(photo, lumikado::kSharpenKernel, 16, 0)
+      : state.range(0) == 1 ? lumikado::AdjustPreview(photo, 5, 3)
+                            : lumikado::TPicturePreview{};
+  for (auto _ : state) {
+    QImage out = preview.Row ? lumikado::shell::PreviewForDisplay(preview, w, h)
+                             : lumikado::shell::DraftForDisplay(photo, w, h);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+  state.SetLabel(state.range(0) == 0 ? "sharpen" : state.range(0) == 1 ? "sliders" : "draft");
+}
+BENCHMARK(BM_PreviewDraft)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -129,9 +129,13 @@ TPicturePreview AdjustPreview(const TBitmap& work, int32_t t, int32_t c) {
   TPicturePreview preview{work.Width(), work.Height(), {}};
   if (work.Empty()) return preview;
   auto rows = std::make_shared<const std::vector<const TTriple*>>(work.Rows());
-  preview.Pixel = [work, rows, table = BrightnessContrastTable(t, c)](int32_t x, int32_t y) {
-    const TTriple p = (*rows)[y][x];
-    return TTriple{table[p.B], table[p.G], table[p.R]};
+  preview.Row = [work, rows, table = BrightnessContrastTable(t, c)](int32_t y, const int32_t* xs,
+                                                                    int32_t n, TTriple* out) {
+    const TTriple* row = (*rows)[y];
+    for (int32_t i = 0; i < n; ++i) {
+      const TTriple p = row[xs[i]];
+      out[i] = TTriple{table[p.B], table[p.G], table[p.R]};
+    }
   };
   return preview;
 }

@@ -51,14 +51,38 @@ TPicturePreview ConvolvePreview(const TBitmap& source, TKernel3x3 kernel, uint8_
                                 uint8_t bias) {
   TPicturePreview preview{source.Width(), source.Height(), {}};
   if (source.Empty()) return preview;
-  if (divisor == 0) {
-    preview.Pixel = [source](int32_t x, int32_t y) { return source.Pixel(x, y); };
-    return preview;
-  }
   auto rows = std::make_shared<const std::vector<const TTriple*>>(source.Rows());
-  preview.Pixel = [source, rows, kernel, divisor, bias](int32_t x, int32_t y) {
-    return ConvolvedPixel(rows->data(), source.Width() - 1, source.Height() - 1, x, y, kernel,
-                          divisor, bias);
+  const bool blur = kernel == kBlurKernel && divisor == 9;
+  const bool box = blur || (kernel == kSharpenKernel && divisor == 16);
+  preview.Row = [source, rows, kernel, divisor, bias, blur, box](int32_t y, const int32_t* xs,
+                                                                 int32_t n, TTriple* out) {
+    const int32_t maxX = source.Width() - 1, maxY = source.Height() - 1;
+    if (divisor == 0) {
+      for (int32_t i = 0; i < n; ++i) out[i] = (*rows)[y][xs[i]];
+      return;
+    }
+    if (!box) {
+      for (int32_t i = 0; i < n; ++i)
+        out[i] = ConvolvedPixel(rows->data(), maxX, maxY, xs[i], y, kernel, divisor, bias);
+      return;
+    }
+    // Both filters of the adjust tab from the 3 x 3 box sum, as the filter
+    // itself computes them.
+    const uint8_t* three[3] = {reinterpret_cast<const uint8_t*>((*rows)[std::max(y - 1, 0)]),
+                               reinterpret_cast<const uint8_t*>((*rows)[y]),
+                               reinterpret_cast<const uint8_t*>((*rows)[std::min(y + 1, maxY)])};
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t x = xs[i];
+      const int32_t at[3] = {3 * std::max(x - 1, 0), 3 * x, 3 * std::min(x + 1, maxX)};
+      uint8_t value[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        int32_t sum = 0;
+        for (const uint8_t* row : three) sum += row[at[0] + ch] + row[at[1] + ch] + row[at[2] + ch];
+        const int32_t centre = three[1][at[1] + ch];
+        value[ch] = ClampByte((blur ? sum / 9 : (25 * centre - sum) / 16) + bias);
+      }
+      out[i] = TTriple{value[0], value[1], value[2]};
+    }
   };
   return preview;
 }

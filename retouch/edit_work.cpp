@@ -19,7 +19,7 @@ void RunPixelEdit(TImage& view, int64_t pixels, const TPicturePreview* preview,
     work(progress);
     return;
   }
-  const bool previewed = preview && preview->Pixel;
+  const bool previewed = preview && preview->Row;
   if (previewed) {
     view.SetPreview(*preview);
     view.Refresh();

@@ -172,12 +172,13 @@ void ImageView::PaintPreview(QPainter& painter, const TPicturePreview& preview, 
   const QRect part = area & QRect(0, 0, preview.Width, preview.Height);
   if (part.isEmpty()) return;
   QImage out(part.size(), QImage::Format_RGB32);
+  std::vector<int32_t> xs(static_cast<size_t>(part.width()));
+  for (int x = 0; x < part.width(); ++x) xs[x] = part.left() + x;
+  std::vector<TTriple> pixels(xs.size());
   for (int y = 0; y < part.height(); ++y) {
+    preview.Row(part.top() + y, xs.data(), part.width(), pixels.data());
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < part.width(); ++x) {
-      const TTriple p = preview.Pixel(part.left() + x, part.top() + y);
-      line[x] = qRgb(p.R, p.G, p.B);
-    }
+    for (int x = 0; x < part.width(); ++x) line[x] = qRgb(pixels[x].R, pixels[x].G, pixels[x].B);
   }
   painter.drawImage(part.topLeft(), image_->Transparent ? WhiteKeyed(out) : out);
 }

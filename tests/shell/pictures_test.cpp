@@ -320,7 +320,10 @@ TEST(ShellPictureConversions, APreviewShowsThePicturesOwnDraft) {
                      static_cast<uint8_t>(255 - p.R)};
     };
     const TBitmap made = MakeBitmap(size.width(), size.height(), inverted);
-    const TPicturePreview preview{size.width(), size.height(), inverted};
+    const TPicturePreview preview{size.width(), size.height(),
+                                  [&](int32_t y, const int32_t* xs, int32_t n, TTriple* out) {
+                                    for (int32_t i = 0; i < n; ++i) out[i] = inverted(xs[i], y);
+                                  }};
     EXPECT_EQ(PreviewForDisplay(preview, 150, 100), DraftForDisplay(made, 150, 100))
         << size.width();
   }
