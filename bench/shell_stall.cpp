@@ -34,14 +34,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/form1.h"
 #include "bench/test_photo.h"
 #include "platform/jpeg.h"
+#include "platform/strips.h"
 #include "shell/desktop.h"
 #include "shell/longwork.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
+#include "shell/png.h"
 #include "shell/widgets.h"
 
 namespace {
@@ -275,7 +278,9 @@ BENCHMARK(BM_CancelOpen150MP)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 
 // Another program asks for a copied 24 MP picture at once (/0) or a second
 // after the copy (/1000). Before, Qt encoded the PNG on the window's thread
-// when asked (/-1: asked at once, the encoding as Qt did it).
+// when asked (/-1: asked at once, the encoding as Qt did it), and later the
+// window waited for the rest of the encoding on a worker (/-2: asked at
+// once, the window's thread blocked until the PNG is there).
 void BM_ClipboardRead24MP(benchmark::State& state) {
   const TBitmap photo = bench::MakeTestPhoto(6000, 4000);
   const int ask_after = static_cast<int>(state.range(0));
@@ -288,7 +293,7 @@ void BM_ClipboardRead24MP(benchmark::State& state) {
     QByteArray png;
     double seconds = RunInLoop([&] {
       clock.start();
-      if (ask_after < 0) {
+      if (ask_after == -1) {
         // The old way: the image itself on the clipboard, encoded when asked.
         QBuffer out(&png);
         out.open(QIODevice::WriteOnly);
@@ -297,6 +302,14 @@ void BM_ClipboardRead24MP(benchmark::State& state) {
         return;
       }
       win.desktop.ClipboardSetBitmap(&photo);
+      if (ask_after == -2) {
+        std::thread other([&] {
+          png = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png"));
+        });
+        other.join();
+        ready_ms = clock.nsecsElapsed() / 1e6;
+        return;
+      }
       QEventLoop wait;
       QTimer::singleShot(ask_after, [&] {
         // What Qt does on the window's thread when another program asks.
@@ -316,11 +329,32 @@ void BM_ClipboardRead24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_ClipboardRead24MP)
     ->Arg(-1)
+    ->Arg(-2)
     ->Arg(0)
     ->Arg(1000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The clipboard's PNG of a 24 MP photo alone: coded by Huffman codes (as a
+// copy does) or stored, on one thread (/1) or all (/0). png_mb: its size.
+void BM_ClipboardPng24MP(benchmark::State& state) {
+  static const TBitmap photo = bench::MakeTestPhoto(6000, 4000);
+  const auto packing = state.range(0) ? shell::PngPacking::Stored : shell::PngPacking::Huffman;
+  ThreadLimit threads(state.range(1) ? static_cast<int>(state.range(1)) : MaxThreads());
+  const std::atomic<bool> go{false};
+  std::vector<uint8_t> png;
+  for (auto _ : state) {
+    png.clear();
+    shell::EncodePng(photo, png, go, packing);
+  }
+  state.counters["png_mb"] = static_cast<double>(png.size()) / 1e6;
+  state.SetLabel(state.range(0) ? "stored" : "huffman");
+}
+BENCHMARK(BM_ClipboardPng24MP)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- edits of a 150-megapixel photo ----
 

@@ -39,14 +39,17 @@ struct PngBlock {
 };
 
 bool DeflateRows(const TBitmap& bitmap, int32_t y0, int32_t y1, bool last,
-                 const std::atomic<bool>& stop, PngBlock& block) {
+                 const std::atomic<bool>& stop, PngPacking packing, PngBlock& block) {
   const int32_t w = bitmap.Width();
   const size_t line = 1 + 3 * static_cast<size_t>(w);
   z_stream z{};
   // Huffman codes alone: for a photo, as small as zlib's default level and
   // four times faster. Raw deflate: the blocks share one zlib header.
-  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 9, Z_HUFFMAN_ONLY) != Z_OK) return false;
-  std::vector<uint8_t> row(line), out(line * static_cast<size_t>(y1 - y0) / 2 + 1024);
+  const bool stored = packing == PngPacking::Stored;
+  if (deflateInit2(&z, stored ? 0 : 1, Z_DEFLATED, -15, 9,
+                   stored ? Z_DEFAULT_STRATEGY : Z_HUFFMAN_ONLY) != Z_OK)
+    return false;
+  std::vector<uint8_t> row(line), out(line * static_cast<size_t>(y1 - y0) + 1024);
   size_t used = 0;
   bool ok = true;
   for (int32_t y = y0; y < y1 && ok; ++y) {
@@ -54,19 +57,19 @@ bool DeflateRows(const TBitmap& bitmap, int32_t y0, int32_t y1, bool last,
       ok = false;
       break;
     }
-    // Filter Up: each byte less the one above it, red, green, blue.
+    // Filter Up: each byte less the one above it; then blue and red trade
+    // places, as PNG keeps red first.
     const uint8_t* here = reinterpret_cast<const uint8_t*>(bitmap.ScanLine(y));
-    const uint8_t* above =
-        y > 0 ? reinterpret_cast<const uint8_t*>(bitmap.ScanLine(y - 1)) : nullptr;
     row[0] = 2;
     uint8_t* p = row.data() + 1;
-    for (int32_t x = 0; x < w; ++x, here += 3, p += 3) {
-      const uint8_t b = above ? above[3 * x] : 0, g = above ? above[3 * x + 1] : 0,
-                    r = above ? above[3 * x + 2] : 0;
-      p[0] = static_cast<uint8_t>(here[2] - r);
-      p[1] = static_cast<uint8_t>(here[1] - g);
-      p[2] = static_cast<uint8_t>(here[0] - b);
+    const size_t n = line - 1;
+    if (y > 0) {
+      const uint8_t* above = reinterpret_cast<const uint8_t*>(bitmap.ScanLine(y - 1));
+      for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(here[i] - above[i]);
+    } else {
+      std::copy(here, here + n, p);
     }
+    for (size_t i = 0; i < n; i += 3) std::swap(p[i], p[i + 2]);
     block.adler = adler32(block.adler, row.data(), static_cast<uInt>(line));
     z.next_in = row.data();
     z.avail_in = static_cast<uInt>(line);
@@ -90,7 +93,8 @@ bool DeflateRows(const TBitmap& bitmap, int32_t y0, int32_t y1, bool last,
 
 }  // namespace
 
-bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::atomic<bool>& stop) {
+bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::atomic<bool>& stop,
+               PngPacking packing) {
   const int32_t w = bitmap.Width(), h = bitmap.Height();
   if (w <= 0 || h <= 0) return false;
   const size_t line = 1 + 3 * static_cast<size_t>(w);
@@ -105,7 +109,7 @@ bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::at
         for (int32_t i = r.begin(); i < r.end(); ++i) {
           const int32_t y0 = i * rows_per_block;
           if (!DeflateRows(bitmap, y0, std::min(h, y0 + rows_per_block), i + 1 == blocks, stop,
-                           parts[static_cast<size_t>(i)]))
+                           packing, parts[static_cast<size_t>(i)]))
             failed = true;
         }
       },

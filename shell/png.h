@@ -15,6 +15,11 @@ namespace lumikado::shell {
 // block ends on a byte boundary (a sync flush), and the stream's checksum is
 // the blocks' checksums combined. The blocks are the same on any number of
 // threads, and so are the bytes. Returns false when `stop` was set.
-bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::atomic<bool>& stop);
+//
+// Stored: the rows as they are, in stored blocks (larger, and no time spent
+// coding them).
+enum class PngPacking { Huffman, Stored };
+bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::atomic<bool>& stop,
+               PngPacking packing = PngPacking::Huffman);
 
 }  // namespace lumikado::shell
