@@ -417,7 +417,19 @@ void Mouse(QWidget* widget, QEvent::Type type, QPoint at) {
   QApplication::sendEvent(widget, &event);
 }
 
-enum Edit : int64_t { kSharpen, kBlur, kKeyStep, kDrag, kResize, kTrim, kUndo };
+enum Edit : int64_t {
+  kSharpen,
+  kBlur,
+  kKeyStep,
+  kDrag,
+  kResize,
+  kTrim,
+  kUndo,
+  kPreset,    // a ratio on the trimming tab
+  kViewMode,  // 実寸表示 and back
+  kTabs,      // the trimming tab, then the adjust tab
+  kCopy,
+};
 
 // A drag of a slider's thumb across its track in 8 steps, 16 ms apart (a
 // mouse at 60 Hz), then let go. Returns the longest step, from the mouse's
@@ -464,10 +476,12 @@ void BM_Edit150MP(benchmark::State& state) {
   const auto edit = static_cast<Edit>(state.range(0));
   Window win(state.range(1) != 0);
   TForm1& f = win.form;
-  TTabSheet* tab = edit == kResize ? f.TabSheet3 : edit >= kTrim ? f.TabSheet2 : f.TabSheet4;
+  const bool on_trim_tab = edit == kTrim || edit == kUndo || edit == kPreset;
+  TTabSheet* tab = edit == kResize ? f.TabSheet3 : on_trim_tab ? f.TabSheet2 : f.TabSheet4;
   ShowPhoto(win, tab);
   if (edit == kResize) f.Dispatch([&] { f.Edit1->SetText("7500"); });
-  if (edit >= kTrim) f.Dispatch([&] { f.RadioGroup2->UserSelect(2); });  // 横４：縦３
+  if (edit == kTrim || edit == kUndo)
+    f.Dispatch([&] { f.RadioGroup2->UserSelect(2); });  // 横４：縦３
   if (edit == kUndo) f.Dispatch([&] { f.SpeedButton5Click(nullptr); });
   PreviewWatch watch(f.Image1);
   QWidget* view = win.window.findChild<QWidget*>("Image1");
@@ -501,6 +515,20 @@ void BM_Edit150MP(benchmark::State& state) {
         case kUndo:
           f.Dispatch([&] { f.SpeedButton6Click(nullptr); });
           break;
+        case kPreset:
+          f.Dispatch([&] { f.RadioGroup2->UserSelect(6); });  // 横１：縦１
+          break;
+        case kViewMode:
+          f.Dispatch([&] { f.SpeedButton14->Click(); });
+          f.Dispatch([&] { f.SpeedButton14->Click(); });
+          break;
+        case kTabs:
+          f.Dispatch([&] { f.PageControl1->UserPick(f.TabSheet2); });
+          f.Dispatch([&] { f.PageControl1->UserPick(f.TabSheet4); });
+          break;
+        case kCopy:
+          f.Dispatch([&] { f.SpeedButton10->Click(); });
+          break;
       }
     }));
     gap = std::max(gap, probe.Longest());
@@ -508,12 +536,14 @@ void BM_Edit150MP(benchmark::State& state) {
   state.counters["gap_ms"] = static_cast<double>(gap);
   if (watch.PaintedMs() >= 0) state.counters["screen_ms"] = watch.PaintedMs();
   if (edit == kDrag) state.counters["step_ms"] = step_ms;
-  static const char* const kNames[] = {"sharpen", "blur", "key_step", "drag",
-                                       "resize",  "trim", "undo"};
+  static const char* const kNames[] = {"sharpen", "blur",   "key_step",  "drag", "resize", "trim",
+                                       "undo",    "preset", "view_mode", "tabs", "copy"};
   state.SetLabel(kNames[edit]);
 }
 BENCHMARK(BM_Edit150MP)
-    ->ArgsProduct({{kSharpen, kBlur, kKeyStep, kDrag, kResize, kTrim, kUndo}, {0, 1}})
+    ->ArgsProduct({{kSharpen, kBlur, kKeyStep, kDrag, kResize, kTrim, kUndo, kPreset, kViewMode,
+                    kTabs, kCopy},
+                   {0, 1}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
