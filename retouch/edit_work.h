@@ -10,8 +10,10 @@
 
 namespace lumikado {
 
-// Edits of at least this many pixels run as long work: on one slow core the
-// heaviest edit passes about 100 ms there.
+// Edits of at least this many pixels run as long work. The heaviest edit, a
+// resize, passes 100 ms at about 16 megapixels on one core without AVX-512,
+// sooner on a slower one; long work itself costs little (a thread's start,
+// and for the sliders a store of their own), so the bar sits well below.
 inline constexpr int64_t kLongEditPixels = 4'000'000;
 
 // Whether an edit of a picture of `pixels` pixels runs as long work.
