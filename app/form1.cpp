@@ -192,6 +192,8 @@ void TForm1::BindEvents() {
   Edit2->OnChange = [this](void* s) { Edit2Change(s); };
   TrackBar1->OnChange = [this](void* s) { TrackBar1Change(s); };
   TrackBar2->OnChange = [this](void* s) { TrackBar2Change(s); };
+  TrackBar1->OnTrack = [this](void* s) { TrackBarTrack(s); };
+  TrackBar2->OnTrack = [this](void* s) { TrackBarTrack(s); };
   Timer1->OnTimer = [this](void* s) { Timer1Timer(s); };
 }
 

@@ -266,6 +266,7 @@ class TForm1 : public TForm {
   void TrackBar2Change(void* Sender);
   void SpeedButton17Click(void* Sender);  // retouch/rotate_buttons.cpp
   void SpeedButton18Click(void* Sender);
+  void TrackBarTrack(void* Sender);
 
  private:
   void CreateComponents();

@@ -9,11 +9,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QWindow>
+#include <limits>
 #include <memory>
 
 #include "app/form1.h"
+#include "imaging/adjust.h"
+#include "imaging/convolve.h"
 #include "platform/strips.h"
+#include "retouch/edit_work.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
@@ -121,20 +126,59 @@ void ShowFitted(Window& win, const TBitmap& photo) {
   win.view->repaint();
 }
 
-// One slider step as the user makes it: the model redraws the view from the
-// working copy and refreshes it, which paints it at once. The view shows the
-// draft; the exact copy follows when the slider rests (not timed here).
+// Times a change until the view has painted it: its first paint during the
+// change (the preview of long work), else a repaint after it.
+class ScreenWatch : public QObject {
+ public:
+  explicit ScreenWatch(QWidget* view) : view_(view) {}
+  template <typename Change>
+  double Ms(const Change& change) {
+    QElapsedTimer clock;
+    clock.start();
+    painted_ms_ = -1;
+    clock_ = &clock;
+    view_->installEventFilter(this);
+    change();
+    if (painted_ms_ < 0) {
+      view_->removeEventFilter(this);
+      view_->repaint();
+      painted_ms_ = clock.nsecsElapsed() / 1e6;
+    }
+    return painted_ms_;
+  }
+  // The view paints here, so that the time is taken once it has painted.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    view_->removeEventFilter(this);
+    QCoreApplication::sendEvent(watched, event);
+    painted_ms_ = clock_->nsecsElapsed() / 1e6;
+    return true;
+  }
+
+ private:
+  QWidget* view_;
+  QElapsedTimer* clock_ = nullptr;
+  double painted_ms_ = -1;
+};
+
+// One slider step as the user makes it (a key): the model redraws the view
+// from the working copy, and the view paints it. A large picture's step
+// shows its preview at once and is redrawn as long work. Time: the whole
+// step; screen_ms: until the view has painted it.
 void BM_SliderStepToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const TBitmap photo = Photo(w, h, 0);
   Window win;
   ShowFitted(win, photo);
+  ScreenWatch watch(win.view);
   int position = 0;
+  double screen_ms = 0;
   for (auto _ : state) {
     position = position == 5 ? -5 : 5;
-    win.form.Dispatch([&] { win.form.TrackBar1->SetPosition(position); });
+    screen_ms +=
+        watch.Ms([&] { win.form.Dispatch([&] { win.form.TrackBar1->UserMove(position); }); });
   }
-  state.counters["draft"] = win.view->ShowsDraft();
+  state.counters["screen_ms"] = benchmark::Counter(screen_ms, benchmark::Counter::kAvgIterations);
   state.counters["view_w"] = win.form.Image1->Width();
 }
 BENCHMARK(BM_SliderStepToScreen)
@@ -144,18 +188,29 @@ BENCHMARK(BM_SliderStepToScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// シャープ as the user presses it, until the view has painted the result.
+// シャープ as the user presses it. Time: the whole press, until the filtered
+// picture is in place; screen_ms: until the view has painted the result: its
+// preview, as a large picture's long work shows it first (third argument 1),
+// or, filtered at once (0), its draft.
 void BM_SharpenToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const TBitmap photo = Photo(w, h, 0);
+  const lumikado::LongEditBar bar(state.range(2) ? lumikado::kLongEditPixels
+                                                 : std::numeric_limits<int64_t>::max());
   Window win;
   ShowFitted(win, photo);
-  for (auto _ : state) win.form.Dispatch([&] { win.form.SpeedButton12Click(nullptr); });
-  state.counters["draft"] = win.view->ShowsDraft();
+  ScreenWatch watch(win.view);
+  double screen_ms = 0;
+  for (auto _ : state)
+    screen_ms +=
+        watch.Ms([&] { win.form.Dispatch([&] { win.form.SpeedButton12Click(nullptr); }); });
+  state.counters["screen_ms"] = benchmark::Counter(screen_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SharpenToScreen)
-    ->Args({6000, 4000})
-    ->Args({8192, 5464})
+    ->Args({6000, 4000, 0})
+    ->Args({6000, 4000, 1})
+    ->Args({8192, 5464, 0})
+    ->Args({8192, 5464, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -183,6 +238,24 @@ BENCHMARK(BM_RescaleDraft)
     ->ArgsProduct({{560, 1600}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The preview of a filter's and of the sliders' result while their work runs
+// (150 megapixels into 560 x 373), beside the draft of a finished picture.
+void BM_PreviewDraft(benchmark::State& state) {
+  static const TBitmap photo = Photo(15000, 10000, 0);
+  const int w = 560, h = 373;
+  const lumikado::TPicturePreview preview =
+      state.range(0) == 0   ? lumikado::ConvolvePreview(photo, lumikado::kSharpenKernel, 16, 0)
+      : state.range(0) == 1 ? lumikado::AdjustPreview(photo, 5, 3)
+                            : lumikado::TPicturePreview{};
+  for (auto _ : state) {
+    QImage out = preview.Row ? lumikado::shell::PreviewForDisplay(preview, w, h)
+                             : lumikado::shell::DraftForDisplay(photo, w, h);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+  state.SetLabel(state.range(0) == 0 ? "sharpen" : state.range(0) == 1 ? "sliders" : "draft");
+}
+BENCHMARK(BM_PreviewDraft)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <vector>
 
 #include "platform/strips.h"
 
@@ -52,6 +54,40 @@ simd::AdjustParams BrightnessContrastParams(int32_t t, int32_t c) {
                             static_cast<uint16_t>(k.h), k.a > 0, static_cast<int16_t>(4 * t)};
 }
 
+namespace {
+
+// Writes the adjusted rows of `from` into `to`, both of the same size.
+void AdjustRows(const TPixelStore& from, TPixelStore& to, int32_t t, int32_t c,
+                const std::array<uint8_t, 256>& table, const simd::Kernels& kernels,
+                TProgress* progress) {
+  const int32_t w = from.Width(), h = from.Height();
+  const bool identity = t == 0 && c == 0;
+  if (from.Lazy()) from.Data();  // writes its rows here, not from the strips
+  // Rows that follow one another without gaps make one run per strip; a
+  // window's rows lie apart, so they go row by row.
+  const size_t row = static_cast<size_t>(w) * 3;
+  const bool runs = from.Stride() == row && to.Stride() == row;
+  const simd::AdjustParams params = BrightnessContrastParams(t, c);
+  const bool vector = !identity && Agrees(kernels, params, table);
+  auto span = [&](const uint8_t* in, uint8_t* out, size_t n) {
+    if (identity) {
+      std::memcpy(out, in, n);
+      return;
+    }
+    const size_t done = vector ? kernels.Adjust(in, out, n, params) : 0;
+    for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
+  };
+  ParallelRowsInBands(h, 2 * row, progress, [&](int32_t y0, int32_t y1) {
+    if (runs) {
+      span(from.Row(y0), to.WritableRow(y0), static_cast<size_t>(y1 - y0) * row);
+      return;
+    }
+    for (int32_t y = y0; y < y1; ++y) span(from.Row(y), to.WritableRow(y), row);
+  });
+}
+
+}  // namespace
+
 void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
                 const simd::Kernels& kernels) {
   const int32_t w = work.Width(), h = work.Height();
@@ -66,38 +102,42 @@ void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
     }
     return;
   }
-  const bool identity = t == 0 && c == 0;
   if (!view.OwnsPixelsAlone()) {
-    if (identity) {
+    if (t == 0 && c == 0) {
       view.Canvas().Draw(0, 0, work);  // shares the working copy's pixels
       return;
     }
     view.AllocateUninitialized(w, h);
   }
-  // Rows that follow one another without gaps make one run per strip; a
-  // window's rows lie apart, so they go row by row.
-  const TPixelStore& from = *work.Handle();
-  TPixelStore& to = *view.Handle();
-  if (from.Lazy()) from.Data();  // writes its rows here, not from the strips
-  const size_t row = static_cast<size_t>(w) * 3;
-  const bool runs = from.Stride() == row && to.Stride() == row;
-  const simd::AdjustParams params = BrightnessContrastParams(t, c);
-  const bool vector = !identity && Agrees(kernels, params, table);
-  auto span = [&](const uint8_t* in, uint8_t* out, size_t n) {
-    if (identity) {
-      std::memcpy(out, in, n);
-      return;
+  AdjustRows(*work.Handle(), *view.Handle(), t, c, table, kernels, nullptr);
+}
+
+TBitmap AdjustedCopy(const TBitmap& work, int32_t t, int32_t c, TProgress* progress,
+                     const simd::Kernels& kernels) {
+  TBitmap out;
+  if (t == 0 && c == 0) {
+    out = work;  // shares the working copy's pixels
+    return out;
+  }
+  out.AllocateUninitialized(work.Width(), work.Height());
+  if (work.Empty()) return out;
+  AdjustRows(*work.Handle(), *out.Handle(), t, c, BrightnessContrastTable(t, c), kernels, progress);
+  return out;
+}
+
+TPicturePreview AdjustPreview(const TBitmap& work, int32_t t, int32_t c) {
+  TPicturePreview preview{work.Width(), work.Height(), {}};
+  if (work.Empty()) return preview;
+  auto rows = std::make_shared<const std::vector<const TTriple*>>(work.Rows());
+  preview.Row = [work, rows, table = BrightnessContrastTable(t, c)](int32_t y, const int32_t* xs,
+                                                                    int32_t n, TTriple* out) {
+    const TTriple* row = (*rows)[y];
+    for (int32_t i = 0; i < n; ++i) {
+      const TTriple p = row[xs[i]];
+      out[i] = TTriple{table[p.B], table[p.G], table[p.R]};
     }
-    const size_t done = vector ? kernels.Adjust(in, out, n, params) : 0;
-    for (size_t i = done; i < n; ++i) out[i] = table[in[i]];
   };
-  ParallelRows(h, 2 * row, [&](int32_t y0, int32_t y1) {
-    if (runs) {
-      span(from.Row(y0), to.WritableRow(y0), static_cast<size_t>(y1 - y0) * row);
-      return;
-    }
-    for (int32_t y = y0; y < y1; ++y) span(from.Row(y), to.WritableRow(y), row);
-  });
+  return preview;
 }
 
 }  // namespace lumikado

@@ -7,6 +7,7 @@
 
 #include "imaging/kernels.h"
 #include "platform/bitmap.h"
+#include "platform/longwork.h"
 
 namespace lumikado {
 
@@ -23,5 +24,16 @@ simd::AdjustParams BrightnessContrastParams(int32_t t, int32_t c);
 // shares work's pixels.
 void AdjustView(TBitmap& view, const TBitmap& work, int32_t t, int32_t c,
                 const simd::Kernels& kernels = simd::Best());
+
+// The adjusted working copy in a store of its own (or, at t = c = 0, sharing
+// work's pixels): what AdjustView leaves in the view, made without touching
+// it, so that long work stopped part way leaves the view as it was. With a
+// progress, the rows go in bands and the progress is polled between them.
+TBitmap AdjustedCopy(const TBitmap& work, int32_t t, int32_t c, TProgress* progress = nullptr,
+                     const simd::Kernels& kernels = simd::Best());
+
+// Pixel (x, y) of the adjusted working copy, computed from `work` alone.
+// Keeps a reference to work's pixels, which nothing may write meanwhile.
+TPicturePreview AdjustPreview(const TBitmap& work, int32_t t, int32_t c);
 
 }  // namespace lumikado

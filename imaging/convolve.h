@@ -7,6 +7,7 @@
 
 #include "imaging/kernels.h"
 #include "platform/bitmap.h"
+#include "platform/longwork.h"
 
 namespace lumikado {
 
@@ -29,7 +30,16 @@ uint8_t ClampByte(int32_t value);
 // neighbourhood with the picture's edge pixels standing in for the missing
 // neighbours, div truncating toward zero. A divisor of 0 returns the store
 // it was given, unfiltered.
+// With a progress, the rows go in bands and the progress is polled between
+// them (EAbort once the user has stopped the work); the store passed in is
+// then only read, never handed back.
 HBITMAP Convolve3x3(HBITMAP pixels, TKernel3x3 kernel, uint8_t divisor, uint8_t bias,
-                    const simd::Kernels& kernels = simd::Best());
+                    const simd::Kernels& kernels = simd::Best(), TProgress* progress = nullptr);
+
+// Pixel (x, y) of Convolve3x3's result, computed from `source` alone: a look
+// at the filtered picture while the filter runs. Keeps a reference to the
+// source's pixels, which nothing may write while the preview lives.
+TPicturePreview ConvolvePreview(const TBitmap& source, TKernel3x3 kernel, uint8_t divisor,
+                                uint8_t bias);
 
 }  // namespace lumikado

@@ -121,6 +121,21 @@ class TPixelStore {
   TTriple fill_{255, 255, 255};
 };
 
+// A picture given by a function, for a quick look at a picture that is still
+// being made (a filter, the sliders' redraw as long work): Row(y, xs, n, out)
+// writes pixels xs[0] .. xs[n - 1] of row y into out, for 0 <= y < Height and
+// 0 <= xs[i] < Width. Callable from any thread at once; it reads only pixels
+// that nothing writes while it lives.
+struct TPicturePreview {
+  int32_t Width = 0, Height = 0;
+  std::function<void(int32_t y, const int32_t* xs, int32_t n, TTriple* out)> Row;
+  TTriple Pixel(int32_t x, int32_t y) const {
+    TTriple p;
+    Row(y, &x, 1, &p);
+    return p;
+  }
+};
+
 // The platform's handle of a pixel store. Detaching and attaching hand it
 // over without copying pixels.
 using HBITMAP = std::shared_ptr<TPixelStore>;

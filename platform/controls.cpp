@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/form.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -64,6 +65,7 @@ TImage::TImage(TForm* form, TControl* parent, std::string name)
 
 void TImage::PictureChanged() {
   ++picture_version_;
+  EndPreview();
   if (auto_size_) {
     const TBitmap* g = picture_.Graphic();
     if (g && g->Width() > 0 && g->Height() > 0) {
@@ -71,6 +73,17 @@ void TImage::PictureChanged() {
       TControl::SetHeight(g->Height());
     }
   }
+}
+
+void TImage::SetPreview(TPicturePreview preview) {
+  preview_ = std::move(preview);
+  ++preview_version_;
+}
+
+void TImage::EndPreview() {
+  if (!preview_) return;
+  preview_.reset();
+  ++preview_version_;
 }
 
 void TImage::SetAutoSize(bool v) {
@@ -176,6 +189,43 @@ void TTrackBar::SetPosition(int p) {
   if (p == position_) return;
   position_ = p;
   if (OnChange) OnChange(this);
+}
+
+void TTrackBar::UserMove(int p) {
+  const int before = position_;
+  by_user_ = true;
+  try {
+    SetPosition(p);
+  } catch (const EAbort&) {
+    by_user_ = false;
+    position_ = before;
+    throw;
+  } catch (...) {
+    by_user_ = false;
+    throw;
+  }
+  by_user_ = false;
+}
+
+void TTrackBar::Track(int p) {
+  p = std::clamp(p, Min, Max);
+  if (tracking_ && p == thumb_) return;
+  const bool moved = tracking_ || p != position_;
+  tracking_ = true;
+  thumb_ = p;
+  if (moved && OnTrack) OnTrack(this);
+}
+
+void TTrackBar::EndTrack(int p) {
+  const bool dragged = tracking_;
+  tracking_ = false;
+  try {
+    UserMove(p);
+  } catch (...) {
+    if (dragged && OnTrack) OnTrack(this);
+    throw;
+  }
+  if (dragged && OnTrack) OnTrack(this);
 }
 
 TTabSheet::TTabSheet(TForm* form, TControl* parent, std::string name)

@@ -155,6 +155,16 @@ class TImage : public TControl {
   // scaled image only when the picture really changed.
   uint64_t PictureVersion() const { return picture_version_; }
 
+  // A stand-in that the front end shows instead of the picture while the
+  // program remakes it (a filter, the sliders' redraw): a large picture's
+  // new pixels take a while, a look at a few of them does not. It ends with
+  // any change of the slot's picture, or by EndPreview.
+  void SetPreview(TPicturePreview preview);
+  void EndPreview();
+  const TPicturePreview* Preview() const { return preview_ ? &*preview_ : nullptr; }
+  // Counts changes of the preview, as PictureVersion does for the picture.
+  uint64_t PreviewVersion() const { return preview_version_; }
+
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
@@ -172,6 +182,8 @@ class TImage : public TControl {
   TPicture picture_;
   bool auto_size_ = false;
   uint64_t picture_version_ = 0;
+  std::optional<TPicturePreview> preview_;
+  uint64_t preview_version_ = 0;
 };
 
 class TSpeedButton : public TControl {
@@ -236,8 +248,31 @@ class TTrackBar : public TControl {
   void SetPosition(int p);
   TNotifyEvent OnChange;
 
+  // The user's own moves. A key, a click beside the thumb or a turn of the
+  // wheel is one move: SetPosition, with MovedByUser() true while OnChange
+  // runs. When the user stops the work the change started (EAbort), the
+  // thumb goes back to where it was, silently: the handler has left
+  // everything else as it was too.
+  void UserMove(int p);
+  bool MovedByUser() const { return by_user_; }
+  // A drag of the thumb: Track while the button is held, EndTrack when it is
+  // let go. The position stays as it was during the drag; the thumb shows
+  // where the user holds it, and OnTrack is raised whenever that changes.
+  // Letting go at p is the user's move to p, and then OnTrack is raised once
+  // more, with Tracking() false.
+  void Track(int p);
+  void EndTrack(int p);
+  bool Tracking() const { return tracking_; }
+  // Where the thumb stands: where the user holds it during a drag, else the
+  // position.
+  int Thumb() const { return tracking_ ? thumb_ : position_; }
+  TNotifyEvent OnTrack;
+
  private:
   int position_ = 0;
+  int thumb_ = 0;
+  bool tracking_ = false;
+  bool by_user_ = false;
 };
 
 class TTabSheet : public TControl {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+
+#include "platform/longwork.h"
 #if LUMIKADO_TSAN
 #include <atomic>
 #include <exception>
@@ -81,6 +83,23 @@ void ParallelRows(int32_t rows, size_t row_bytes,
   tbb::parallel_for(tbb::blocked_range<int32_t>(0, rows, grain),
                     [&](const tbb::blocked_range<int32_t>& r) { fn(r.begin(), r.end()); });
 #endif
+}
+
+void ParallelRowsInBands(int32_t rows, size_t row_bytes, TProgress* progress,
+                         const std::function<void(int32_t first, int32_t end)>& fn) {
+  if (!progress) {
+    ParallelRows(rows, row_bytes, fn);
+    return;
+  }
+  const int32_t band = static_cast<int32_t>(std::clamp<size_t>(
+      kBandBytes / std::max<size_t>(row_bytes, 1), 1, static_cast<size_t>(std::max(rows, 1))));
+  for (int32_t first = 0; first < rows; first += band) {
+    progress->SetPermille(static_cast<int>(int64_t{first} * 1000 / rows));
+    progress->Poll();
+    const int32_t end = std::min(rows, first + band);
+    ParallelRows(end - first, row_bytes, [&](int32_t a, int32_t b) { fn(first + a, first + b); });
+  }
+  progress->SetPermille(1000);
 }
 
 int MaxThreads() {

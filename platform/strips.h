@@ -10,6 +10,8 @@
 
 namespace lumikado {
 
+class TProgress;
+
 // Calls fn(first, end) for consecutive row ranges that together cover
 // 0 .. rows - 1, in parallel, and returns when all are done. row_bytes is
 // about how many bytes one row's work reads or writes: strips are made large
@@ -18,6 +20,16 @@ namespace lumikado {
 // An exception thrown by fn passes to the caller once every strip has ended.
 void ParallelRows(int32_t rows, size_t row_bytes,
                   const std::function<void(int32_t first, int32_t end)>& fn);
+
+// ParallelRows for long work: the rows go in bands of about kBandBytes, one
+// band after another, and before each band the calling thread polls
+// `progress` (EAbort once the user has stopped the work) and tells it how far
+// the rows have come. The bands and polls depend only on the size, never on
+// the threads, so a scripted cancel stops at the same row every time. Without
+// a progress it is ParallelRows itself.
+inline constexpr size_t kBandBytes = size_t{8} << 20;
+void ParallelRowsInBands(int32_t rows, size_t row_bytes, TProgress* progress,
+                         const std::function<void(int32_t first, int32_t end)>& fn);
 
 // How many threads the strips may use: every core, or fewer when
 // LUMIKADO_THREADS says so (read once, at the first call).

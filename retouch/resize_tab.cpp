@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/sysutils.h"
+#include "retouch/edit_work.h"
 
 namespace lumikado {
 
@@ -99,7 +100,16 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
   const int32_t nh = StrToInt(Edit2->Text());
   CheckTypedSize(nw, nh);
   TBusyCursor busy;
-  const TBitmap result = AreaResample(*work, nw, nh);
+  TBitmap result;
+  {
+    const TBitmap source = *work;
+    const int64_t pixels = std::max(int64_t{source.Width()} * source.Height(), int64_t{nw} * nh);
+    // The resampler takes no progress: a キャンセル counts once it has ended.
+    RunPixelEdit(*Image1, pixels, nullptr, [&](TProgress& progress) {
+      result = AreaResample(source, nw, nh);
+      progress.Poll();
+    });
+  }
 
   TakeSnapshot();
   ShowPicture(result, PictureChange::kEdit);

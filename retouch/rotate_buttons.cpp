@@ -4,17 +4,11 @@
 
 #include "app/form1.h"
 #include "imaging/rotate.h"
-#include "platform/longwork.h"
+#include "retouch/edit_work.h"
 
 namespace lumikado {
 
 namespace {
-
-// A turn costs about 1.6 ms a megapixel on one core, and three times that on
-// a core that other programs share (bench/rotate_bench.cpp), so from 16
-// megapixels on it can pass a tenth of a second: it runs as long work, which
-// keeps the window painting and offers キャンセル.
-constexpr int64_t kLongWorkPixels = int64_t{16} << 20;
 
 // As the filters do: the view with the sliders' effect in it is turned, the
 // turned picture becomes the working copy too, and the sliders go back to 0.
@@ -26,12 +20,11 @@ void TurnView(TForm1& f, TQuarterTurn turn) {
   TBusyCursor busy;
   const TBitmap picture = *shown;  // the same pixels, which nothing writes meanwhile
   TBitmap turned;
-  if (int64_t{picture.Width()} * picture.Height() >= kLongWorkPixels) {
-    RunLongWork(TLongWorkKind::Edit,
-                [&](TProgress& progress) { turned = TurnQuarter(picture, turn, &progress); });
-  } else {
-    turned = TurnQuarter(picture, turn);
-  }
+  // A turn costs about 1.6 ms a megapixel on one core and three times that on
+  // a shared one (bench/rotate_bench.cpp): a large one runs as long work like
+  // the other edits.
+  RunPixelEdit(*f.Image1, int64_t{picture.Width()} * picture.Height(), nullptr,
+               [&](TProgress& progress) { turned = TurnQuarter(picture, turn, &progress); });
   // Fitted anew to its new shape, also from actual size.
   f.ShowPicture(turned, PictureChange::kEdit);
   f.TrackBar1->SetPosition(0);

@@ -7,19 +7,17 @@
 #include <QImageReader>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
-
-// libpng after the C++ headers; it needs zlib's names.
-#include <png.h>
-#include <zlib.h>
-
-#include <csetjmp>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/texts.h"
 #include "shell/picture.h"
+#include "shell/png.h"
 
 namespace lumikado::shell {
 
@@ -149,54 +147,6 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
 
 // ---- the clipboard's picture ----
 
-namespace {
-
-struct PngOutput {
-  QByteArray* bytes;
-  const std::atomic<bool>* stop;
-};
-
-void WritePng(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<PngOutput*>(png_get_io_ptr(png));
-  // Leaves through libpng's error exit once the encoding is no longer wanted.
-  if (out->stop->load(std::memory_order_relaxed)) png_error(png, "stopped");
-  out->bytes->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
-}
-
-void FlushPng(png_structp) {}
-
-// The rows' bytes are blue, green, red. Each row is coded as its difference
-// to the row above, and zlib codes the bytes by Huffman codes alone: for a
-// photo that is as small as zlib's default level and four times faster
-// (24 MP: 0.65 s of CPU against 2.7 s). Returns false when stopped.
-bool EncodePng(const TBitmap& bitmap, QByteArray& bytes, const std::atomic<bool>& stop) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  PngOutput out{&bytes, &stop};
-  const std::vector<const TTriple*> rows = bitmap.Rows();
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  if (!info) png_error(png, "no memory");
-  png_set_write_fn(png, &out, WritePng, FlushPng);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()),
-               static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_compression_level(png, 1);
-  png_set_compression_strategy(png, Z_HUFFMAN_ONLY);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  for (const TTriple* row : rows) png_write_row(png, reinterpret_cast<png_const_bytep>(row));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
-}  // namespace
-
 ClipboardPicture::ClipboardPicture(const TBitmap& bitmap) : bitmap_(bitmap) {
   worker_ = std::thread([this] { Encode(); });
 }
@@ -208,8 +158,10 @@ ClipboardPicture::~ClipboardPicture() {
 
 void ClipboardPicture::Encode() {
   QByteArray bytes;
-  bytes.reserve(static_cast<qsizetype>(bitmap_.Width()) * bitmap_.Height() * 3 + (1 << 16));
-  if (!EncodePng(bitmap_, bytes, stop_)) bytes.clear();
+  std::vector<uint8_t> png;
+  if (EncodePng(bitmap_, png, stop_))
+    bytes =
+        QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
   std::lock_guard lock(mutex_);
   png_ = std::move(bytes);
   done_ = true;
@@ -219,6 +171,19 @@ void ClipboardPicture::Encode() {
 QImage ClipboardPicture::Image() const { return WrapBitmap(bitmap_).copy(); }
 
 QByteArray ClipboardPicture::Png() {
+  if (!PngReady() && qApp && QThread::currentThread() == qApp->thread() &&
+      !QCoreApplication::closingDown()) {
+    // Another program asked before the encoding has ended. The window goes
+    // on painting meanwhile; the user's input waits in its queue until the
+    // picture is handed over.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (PngReady()) loop.quit();
+    });
+    poll.start(5);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
   std::unique_lock lock(mutex_);
   done_cv_.wait(lock, [this] { return done_; });
   return png_;
@@ -280,7 +245,13 @@ QVariant PictureMimeData::retrieveData(const QString& mime_type, QMetaType type)
   if (mime_type == QLatin1String("application/x-qt-image") || type.id() == QMetaType::QImage ||
       type.id() == QMetaType::QPixmap)
     return picture_->Image();
-  if (mime_type == QLatin1String("image/png")) return picture_->Png();
+  if (mime_type == QLatin1String("image/png")) {
+    // While it waits for the encoding, the window's events run, and another
+    // program may take the clipboard and this object with it: the picture
+    // lives on until its bytes are handed over.
+    const std::shared_ptr<ClipboardPicture> picture = picture_;
+    return picture->Png();
+  }
   return {};
 }
 

@@ -114,9 +114,12 @@ void MainWindow::Build() {
       case TControlKind::Image: {
         auto* view = new ImageView(static_cast<TImage*>(control), parent);
         // Geometry changes repaint by themselves; new pixels need asking.
-        Bind(control, view, [view, shown = ~uint64_t{0}]() mutable {
-          if (view->image()->PictureVersion() == shown) return;
+        Bind(control, view, [view, shown = ~uint64_t{0}, previewed = ~uint64_t{0}]() mutable {
+          if (view->image()->PictureVersion() == shown &&
+              view->image()->PreviewVersion() == previewed)
+            return;
           shown = view->image()->PictureVersion();
+          previewed = view->image()->PreviewVersion();
           view->update();
         });
         break;
@@ -188,15 +191,34 @@ void MainWindow::Build() {
         slider->setTickInterval(model->Frequency);
         slider->setTickPosition(QSlider::TicksAbove);
         slider->setValue(model->Position());
-        // Drags, arrow and page keys alike.
+        // A drag of the thumb is shown as the program's preview while it
+        // lasts, and becomes a move when the thumb is let go: a large
+        // picture's redraw then runs once, not at every step. Keys, clicks
+        // beside the thumb and the wheel move it at once.
+        slider->setTracking(false);
+        connect(slider, &QSlider::sliderMoved, this, [this, model](int value) {
+          form_.Dispatch([this, model, value] {
+            form_.SetFocus(model);
+            model->Track(value);
+          });
+        });
+        connect(slider, &QSlider::sliderReleased, this, [this, model, slider] {
+          const int value = slider->sliderPosition();
+          form_.Dispatch([model, value] { model->EndTrack(value); });
+        });
         connect(slider, &QSlider::valueChanged, this, [this, model](int value) {
           form_.Dispatch([this, model, value] {
             form_.SetFocus(model);
-            model->SetPosition(value);
+            model->UserMove(value);
           });
         });
         Bind(control, slider, [slider, model] {
-          if (slider->value() == model->Position()) return;
+          // The thumb the user holds stays under the mouse; a thumb let go
+          // stands where the model has it (back where it was when the user
+          // stopped the move's work).
+          const bool thumb_off =
+              !slider->isSliderDown() && slider->sliderPosition() != model->Position();
+          if (slider->value() == model->Position() && !thumb_off) return;
           const QSignalBlocker quiet(slider);
           slider->setValue(model->Position());
         });

@@ -108,49 +108,99 @@ QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height) {
   return out;
 }
 
-bool DraftDiffers(const TBitmap& bitmap, int width, int height) {
-  if (bitmap.Empty() || width <= 0 || height <= 0) return false;
-  if (width > bitmap.Width() || height > bitmap.Height()) return false;
-  return (bitmap.Width() + width - 1) / width > kDraftSamples ||
-         (bitmap.Height() + height - 1) / height > kDraftSamples;
+bool DraftDiffers(int source_width, int source_height, int width, int height) {
+  if (source_width <= 0 || source_height <= 0 || width <= 0 || height <= 0) return false;
+  if (width > source_width || height > source_height) return false;
+  return (source_width + width - 1) / width > kDraftSamples ||
+         (source_height + height - 1) / height > kDraftSamples;
 }
 
-QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
-  if (!DraftDiffers(bitmap, width, height)) return ScaleForDisplay(bitmap, width, height);
+bool DraftDiffers(const TBitmap& bitmap, int width, int height) {
+  return DraftDiffers(bitmap.Width(), bitmap.Height(), width, height);
+}
+
+namespace {
+
+// The draft of a W x H picture whose pixels xs[0 .. n) of row y
+// fetch(y, xs, n, out) writes into out.
+template <typename FetchFn>
+QImage Draft(int W, int H, int width, int height, const FetchFn& fetch) {
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return out;
-  const std::vector<const TTriple*> rows = bitmap.Rows();
-  const std::vector<int> xs = BoxEdges(bitmap.Width(), width);
-  const std::vector<int> ys = BoxEdges(bitmap.Height(), height);
-  // The sample columns of each target column, and how many it has.
-  std::vector<int> columns(static_cast<size_t>(width) * kDraftSamples);
-  std::vector<int> counts(static_cast<size_t>(width));
-  for (int tx = 0; tx < width; ++tx)
-    counts[tx] = Samples(xs[tx], xs[tx + 1], &columns[size_t{1} * tx * kDraftSamples]);
+  const std::vector<int> xs = BoxEdges(W, width);
+  const std::vector<int> ys = BoxEdges(H, height);
+  // The sample columns of every target column, one after another, and where
+  // each target column's begin.
+  std::vector<int32_t> columns;
+  columns.reserve(static_cast<size_t>(width) * kDraftSamples);
+  std::vector<int> first(static_cast<size_t>(width) + 1);
+  for (int tx = 0; tx < width; ++tx) {
+    int at[kDraftSamples];
+    const int n = Samples(xs[tx], xs[tx + 1], at);
+    first[tx] = static_cast<int>(columns.size());
+    columns.insert(columns.end(), at, at + n);
+  }
+  first[width] = static_cast<int>(columns.size());
+  const int32_t count = static_cast<int32_t>(columns.size());
   uchar* const bits = out.bits();
   const qsizetype line_bytes = out.bytesPerLine();
-  ForEachTargetRow(height, int64_t{bitmap.Width()} * 3 * kDraftSamples, [&](int ty) {
+  ForEachTargetRow(height, int64_t{W} * 3 * kDraftSamples, [&](int ty) {
+    thread_local std::vector<TTriple> samples;
+    thread_local std::vector<unsigned> sums;
+    samples.resize(static_cast<size_t>(count));
+    sums.assign(static_cast<size_t>(count) * 3, 0);
     int at_rows[kDraftSamples];
     const int nr = Samples(ys[ty], ys[ty + 1], at_rows);
+    for (int j = 0; j < nr; ++j) {
+      fetch(at_rows[j], columns.data(), count, samples.data());
+      for (int32_t i = 0; i < count; ++i) {
+        sums[3 * i] += samples[i].B;
+        sums[3 * i + 1] += samples[i].G;
+        sums[3 * i + 2] += samples[i].R;
+      }
+    }
     auto* line = reinterpret_cast<QRgb*>(bits + line_bytes * ty);
     for (int tx = 0; tx < width; ++tx) {
-      const int* cx = &columns[size_t{1} * tx * kDraftSamples];
-      const int nc = counts[tx];
       unsigned b = 0, g = 0, r = 0;
-      for (int j = 0; j < nr; ++j) {
-        const TTriple* row = rows[at_rows[j]];
-        for (int i = 0; i < nc; ++i) {
-          b += row[cx[i]].B;
-          g += row[cx[i]].G;
-          r += row[cx[i]].R;
-        }
+      for (int i = first[tx]; i < first[tx + 1]; ++i) {
+        b += sums[3 * i];
+        g += sums[3 * i + 1];
+        r += sums[3 * i + 2];
       }
-      const unsigned n = static_cast<unsigned>(nr * nc), half = n / 2;
+      const unsigned n = static_cast<unsigned>(nr * (first[tx + 1] - first[tx])), half = n / 2;
       line[tx] = qRgb(static_cast<int>((r + half) / n), static_cast<int>((g + half) / n),
                       static_cast<int>((b + half) / n));
     }
   });
   return out;
+}
+
+}  // namespace
+
+QImage DraftForDisplay(const TBitmap& bitmap, int width, int height) {
+  if (!DraftDiffers(bitmap, width, height)) return ScaleForDisplay(bitmap, width, height);
+  const std::vector<const TTriple*> rows = bitmap.Rows();
+  return Draft(bitmap.Width(), bitmap.Height(), width, height,
+               [&rows](int32_t y, const int32_t* xs, int32_t n, TTriple* out) {
+                 const TTriple* row = rows[y];
+                 for (int32_t i = 0; i < n; ++i) out[i] = row[xs[i]];
+               });
+}
+
+QImage PreviewForDisplay(const TPicturePreview& preview, int width, int height) {
+  const int W = preview.Width, H = preview.Height;
+  if (W <= 0 || H <= 0 || width <= 0 || height <= 0 || !preview.Row) return QImage();
+  if (DraftDiffers(W, H, width, height)) return Draft(W, H, width, height, preview.Row);
+  // Few pixels behind each screen pixel: the whole picture, scaled exactly.
+  TBitmap whole;
+  whole.AllocateUninitialized(W, H);
+  const std::vector<PTripleArray> rows = whole.Rows();
+  std::vector<int32_t> all(static_cast<size_t>(W));
+  for (int32_t x = 0; x < W; ++x) all[x] = x;
+  ParallelRows(H, size_t{3} * static_cast<size_t>(W), [&](int32_t first, int32_t end) {
+    for (int32_t y = first; y < end; ++y) preview.Row(y, all.data(), W, rows[y]);
+  });
+  return ScaleForDisplay(whole, width, height);
 }
 
 QImage CornerForDisplay(const TBitmap& bitmap, QSize size) {

@@ -25,6 +25,12 @@ QImage ScaleForDisplay(const TBitmap& bitmap, int width, int height);
 inline constexpr int kDraftSamples = 2;
 QImage DraftForDisplay(const TBitmap& bitmap, int width, int height);
 bool DraftDiffers(const TBitmap& bitmap, int width, int height);
+bool DraftDiffers(int source_width, int source_height, int width, int height);
+
+// A preview of a picture being made, as the screen shows it: the same as
+// DraftForDisplay of that picture once it is made, from only the pixels the
+// draft reads.
+QImage PreviewForDisplay(const TPicturePreview& preview, int width, int height);
 
 // The top-left part of the bitmap, at most size, as 32-bit RGB: what an
 // unstretched slot shows. Reads only those pixels.

@@ -150,15 +150,59 @@ const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
   return copy_;
 }
 
+void ImageView::PaintPreview(QPainter& painter, const TPicturePreview& preview, const QRect& area) {
+  showing_preview_ = true;
+  // The draft of the picture being made needs no exact copy of the old one.
+  refine_timer_.stop();
+  if (image_->Stretch && (preview.Width != width() || preview.Height != height())) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(qRound(width() * ratio), qRound(height() * ratio));
+    const CopyKey key{image_->PreviewVersion(), size.width(), size.height(), image_->Transparent};
+    if (!(key == preview_key_)) {
+      QImage base = PreviewForDisplay(preview, size.width(), size.height());
+      base.setDevicePixelRatio(ratio);
+      preview_copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
+      preview_key_ = key;
+      ++copies_made_;
+    }
+    painter.drawImage(0, 0, preview_copy_);
+    return;
+  }
+  // At its own size, only the pixels that need painting.
+  const QRect part = area & QRect(0, 0, preview.Width, preview.Height);
+  if (part.isEmpty()) return;
+  QImage out(part.size(), QImage::Format_RGB32);
+  std::vector<int32_t> xs(static_cast<size_t>(part.width()));
+  for (int x = 0; x < part.width(); ++x) xs[x] = part.left() + x;
+  std::vector<TTriple> pixels(xs.size());
+  for (int y = 0; y < part.height(); ++y) {
+    preview.Row(part.top() + y, xs.data(), part.width(), pixels.data());
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < part.width(); ++x) line[x] = qRgb(pixels[x].R, pixels[x].G, pixels[x].B);
+  }
+  painter.drawImage(part.topLeft(), image_->Transparent ? WhiteKeyed(out) : out);
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
   const TBitmap* bitmap = image_->Picture().Graphic();
   if (!bitmap || bitmap->Empty()) {
     copy_ = QImage();
     draft_ = false;
+    showing_preview_ = false;
     refine_timer_.stop();
     return;
   }
   QPainter painter(this);
+  if (const TPicturePreview* preview = image_->Preview()) {
+    PaintPreview(painter, *preview, event->rect());
+    return;
+  }
+  if (showing_preview_) {
+    showing_preview_ = false;
+    preview_copy_ = QImage();
+    preview_key_ = CopyKey{};
+    if (draft_) refine_timer_.start();  // the old picture's draft, shown again
+  }
   // A picture at its own size has no more detail to give a finer screen.
   const bool scaled =
       image_->Stretch && (bitmap->Width() != width() || bitmap->Height() != height());

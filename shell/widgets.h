@@ -43,6 +43,8 @@ class ImageView : public QWidget {
   void Refine();
   // Whether the exact copy of the draft is being made beside the window.
   bool Refining() const { return refiner_.joinable(); }
+  // Whether the view shows the program's preview of a picture being made.
+  bool ShowsPreview() const { return showing_preview_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -60,6 +62,7 @@ class ImageView : public QWidget {
   };
   const QImage& Copy(const TBitmap& bitmap, bool scaled);
   void Press(QMouseEvent* event, bool double_click);
+  void PaintPreview(QPainter& painter, const TPicturePreview& preview, const QRect& area);
   // The pause after a draft is over: the exact copy is made on a worker, so
   // a large picture does not hold up the window.
   void RefineBeside();
@@ -74,6 +77,9 @@ class ImageView : public QWidget {
   QTimer refine_timer_;  // a draft's exact copy follows when it fires
   std::thread refiner_;  // makes the exact copy of a draft
   int copies_made_ = 0;
+  QImage preview_copy_;  // the preview, scaled as the slot shows it
+  CopyKey preview_key_;
+  bool showing_preview_ = false;
 };
 
 // The tab strip: a band the width of the window with a row of flat buttons,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "retouch/edit_work.h"
 #include "tests/support/user.h"
 
 namespace lumikado::testing {
@@ -125,24 +126,27 @@ TEST(TurnButtons, WithoutAPictureChangeNothing) {
 
 // A large turn runs in strips on every core.
 TEST(TurnButtonsThreads, LargePicturesTurnAsLongWorkThatCanBeCancelled) {
+  const LongEditBar bar(int64_t{4096} * 4096);
   User user;
+  const std::vector<TLongWorkKind>& works = user.desktop().long_works;
+  const auto edits = [&] { return std::count(works.begin(), works.end(), TLongWorkKind::Edit); };
   user.PasteAndAdjust(PatternBitmap(4096, 4095));
   user.Click("SpeedButton18");
-  const std::vector<TLongWorkKind>& works = user.desktop().long_works;
-  EXPECT_EQ(std::count(works.begin(), works.end(), TLongWorkKind::Edit), 0);
+  EXPECT_EQ(edits(), 0);
 
   user.PasteAndAdjust(PatternBitmap(4096, 4096));  // 16 megapixels
   user.Slide("TrackBar1", 4);
   const std::vector<uint8_t> adjusted = Bytes(*user.SlotBitmap("Image1"));
+  const auto before = edits();
   user.CancelWorkAtPoll(1);
   user.Click("SpeedButton17");
-  EXPECT_EQ(std::count(works.begin(), works.end(), TLongWorkKind::Edit), 1);
+  EXPECT_EQ(edits(), before + 1);
   EXPECT_TRUE(user.Messages().empty());
   EXPECT_EQ(Bytes(*user.SlotBitmap("Image1")), adjusted);
   EXPECT_EQ(user.Position("TrackBar1"), 4);
 
   user.Click("SpeedButton17");
-  EXPECT_EQ(std::count(works.begin(), works.end(), TLongWorkKind::Edit), 2);
+  EXPECT_EQ(edits(), before + 2);
   EXPECT_GE(user.desktop().last_work_polls, 2);  // more than once on the way
   user.Click("SpeedButton18");
   EXPECT_EQ(Bytes(*user.SlotBitmap("Image1")), adjusted);

@@ -53,7 +53,7 @@ field() {
 depends=$(field Depends)
 names=$(tr ',|' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libjpeg62-turbo libexif12 \
-  libpng16-16 libtbb12 libhwy1 libqt6svg6 fonts-ipafont-gothic; do
+  zlib1g libtbb12 libhwy1 libqt6svg6 fonts-ipafont-gothic; do
   grep -qxF "$package" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 description=$(field Description)

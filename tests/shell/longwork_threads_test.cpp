@@ -1,6 +1,7 @@
 // Long work on a worker thread beside the real window, and the clipboard's
 // picture encoded in the background. These tests start threads.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -12,12 +13,17 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <thread>
 
+#include "imaging/convolve.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
+#include "platform/strips.h"
+#include "retouch/edit_work.h"
 #include "shell/longwork.h"
 #include "shell/picture.h"
+#include "shell/png.h"
 #include "tests/shell/support.h"
 #include "tests/support/user.h"
 
@@ -192,6 +198,38 @@ TEST(ShellLongWorkThreads, OpeningAndSavingRunBesideTheWindow) {
   EXPECT_EQ(check.Width(), 1200);
 }
 
+// A large picture's filter runs beside the window, which paints the preview
+// of the result first; the picture is the same as the model's own run.
+TEST(ShellLongWorkThreads, AnEditRunsBesideTheWindowShowingItsPreviewFirst) {
+  Shell s;
+  const TBitmap picture = PatternBitmap(1600, 1200);
+  s.Event([&] {
+    s.form.PageControl1->SetActivePage(s.form.TabSheet4);
+    s.form.Image1->Picture().Assign(&picture);
+    s.form.Image3->Picture().Assign(&picture);
+    s.form.FitToWindow(picture.Width(), picture.Height(), true);
+  });
+  struct PreviewPaints : QObject {
+    const TImage* image = nullptr;
+    int seen = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && image->Preview()) ++seen;
+      return false;
+    }
+  } paints;
+  paints.image = s.form.Image1;
+  s.Widget("Image1")->installEventFilter(&paints);
+  const LongEditBar always(1);
+  s.Event([&] { s.form.SpeedButton12Click(nullptr); });
+  EXPECT_GE(paints.seen, 1);
+  EXPECT_EQ(s.form.Image1->Preview(), nullptr);
+  TBitmap expected;
+  expected.SetHandle(Convolve3x3(picture.Handle(), kSharpenKernel, 16, 0));
+  EXPECT_EQ(Bytes(*s.form.Image1->Picture().Graphic()), Bytes(expected));
+  EXPECT_TRUE(
+      s.form.Image3->Picture().Graphic()->SharesPixelsWith(*s.form.Image1->Picture().Graphic()));
+}
+
 TEST(ShellLongWorkThreads, CopiedPictureReachesOtherProgramsAsPng) {
   Shell s;
   const TBitmap first = PatternBitmap(300, 200);
@@ -211,6 +249,88 @@ TEST(ShellLongWorkThreads, CopiedPictureReachesOtherProgramsAsPng) {
   EXPECT_EQ(Bytes(BitmapFromImage(decoded)), Bytes(second));
   // Pasting it back in this program takes the bitmap itself.
   EXPECT_TRUE(s.desktop.ClipboardGetBitmap().SharesPixelsWith(second));
+}
+
+// The PNG read as a strict reader does: every chunk's CRC, the one zlib
+// stream with its checksum, and the rows unfiltered. Empty if anything is off.
+TBitmap StrictlyDecoded(const std::vector<uint8_t>& png) {
+  auto u32 = [&](size_t at) {
+    return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 |
+           png[at + 3];
+  };
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 8 || !std::equal(signature, signature + 8, png.begin())) return {};
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> stream;
+  bool ended = false;
+  for (size_t at = 8; at + 12 <= png.size() && !ended;) {
+    const uint32_t n = u32(at);
+    if (at + 12 + n > png.size()) return {};
+    const std::string type(png.begin() + static_cast<long>(at) + 4,
+                           png.begin() + static_cast<long>(at) + 8);
+    if (crc32(0, png.data() + at + 4, n + 4) != u32(at + 8 + n)) return {};
+    const uint8_t* data = png.data() + at + 8;
+    if (type == "IHDR") {
+      w = u32(at + 8);
+      h = u32(at + 12);
+      if (data[8] != 8 || data[9] != 2 || data[12] != 0) return {};
+    } else if (type == "IDAT") {
+      stream.insert(stream.end(), data, data + n);
+    } else if (type == "IEND") {
+      ended = true;
+    }
+    at += 12 + n;
+  }
+  const size_t line = 1 + 3 * size_t{w};
+  std::vector<uint8_t> raw(line * h);
+  uLongf length = raw.size();
+  if (!ended || uncompress(raw.data(), &length, stream.data(), stream.size()) != Z_OK ||
+      length != raw.size())
+    return {};
+  TBitmap out;
+  out.AllocateUninitialized(static_cast<int32_t>(w), static_cast<int32_t>(h));
+  std::vector<uint8_t> above(3 * size_t{w}, 0);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = raw.data() + line * y;
+    if (row[0] != 2) return {};  // every row is filtered Up
+    TTriple* p = out.ScanLine(static_cast<int32_t>(y));
+    for (uint32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c)
+        above[3 * x + c] = static_cast<uint8_t>(above[3 * x + c] + row[1 + 3 * x + c]);
+      p[x] = TTriple{above[3 * x + 2], above[3 * x + 1], above[3 * x]};
+    }
+  }
+  return out;
+}
+
+// Rows deflated in blocks on every core join into one PNG that a strict
+// reader and Qt read as the picture, byte for byte, and the same on one
+// thread as on all.
+TEST(ShellLongWorkThreads, TheClipboardsPngIsThePictureExactly) {
+  std::mt19937 random(5);
+  for (const auto& [w, h] : {std::pair{1, 1}, {7, 3}, {3000, 1}, {1, 4000}, {700, 1500}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const TBitmap picture = lumikado::testing::MakeBitmap(w, h, [&](int32_t x, int32_t y) {
+      // Noise over a ramp: both the smooth and the rough parts of a photo.
+      return TTriple{static_cast<uint8_t>(x + (random() & 15)), static_cast<uint8_t>(y),
+                     static_cast<uint8_t>(random())};
+    });
+    const std::atomic<bool> go{false};
+    std::vector<uint8_t> png, one_thread;
+    ASSERT_TRUE(EncodePng(picture, png, go));
+    {
+      const ThreadLimit one(1);
+      ASSERT_TRUE(EncodePng(picture, one_thread, go));
+    }
+    EXPECT_EQ(png, one_thread);
+    EXPECT_EQ(Bytes(StrictlyDecoded(png)), Bytes(picture));
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
+    EXPECT_EQ(Bytes(BitmapFromImage(decoded)), Bytes(picture));
+  }
+  std::vector<uint8_t> stopped;
+  const std::atomic<bool> stop{true};
+  EXPECT_FALSE(EncodePng(lumikado::testing::PatternBitmap(64, 64), stopped, stop));
 }
 
 TEST(ShellLongWorkThreads, PastedPictureFromAnotherProgramDecodesAndStops) {

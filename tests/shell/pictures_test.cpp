@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include <random>
 #include <utility>
 
+#include "imaging/adjust.h"
 #include "shell/picture.h"
 #include "shell/widgets.h"
 #include "tests/shell/support.h"
@@ -329,6 +334,75 @@ TEST(ShellPictureConversions, TheDraftIsExactForSmallBoxesAndCloseForLarge) {
       ASSERT_NEAR(qBlue(draft.pixel(x, y)), qBlue(exact.pixel(x, y)), 1) << x << "," << y;
       ASSERT_NEAR(qGreen(draft.pixel(x, y)), qGreen(exact.pixel(x, y)), 1) << x << "," << y;
     }
+}
+
+// A preview of a picture being made shows what the view will show of it once
+// made: its draft where the draft differs, else its exact scaled copy.
+TEST(ShellPictureConversions, APreviewShowsThePicturesOwnDraft) {
+  for (const QSize size : {QSize(2400, 1800), QSize(300, 200)}) {
+    const TBitmap noise = Noise(size.width(), size.height(), 7);
+    auto inverted = [&noise](int32_t x, int32_t y) {
+      const TTriple p = noise.Pixel(x, y);
+      return TTriple{static_cast<uint8_t>(255 - p.B), static_cast<uint8_t>(255 - p.G),
+                     static_cast<uint8_t>(255 - p.R)};
+    };
+    const TBitmap made = MakeBitmap(size.width(), size.height(), inverted);
+    const TPicturePreview preview{size.width(), size.height(),
+                                  [&](int32_t y, const int32_t* xs, int32_t n, TTriple* out) {
+                                    for (int32_t i = 0; i < n; ++i) out[i] = inverted(xs[i], y);
+                                  }};
+    EXPECT_EQ(PreviewForDisplay(preview, 150, 100), DraftForDisplay(made, 150, 100))
+        << size.width();
+  }
+}
+
+// While a slider's thumb is dragged, the view shows the adjusted picture's
+// draft and the picture itself stays; let go, the picture is redrawn once.
+TEST(ShellPictures, ADraggedThumbIsPreviewedAndTheViewRedrawnWhenLetGo) {
+  Shell s;
+  const TBitmap noise = Noise(2400, 1800, 9);
+  s.Event([&] {
+    s.form.PageControl1->SetActivePage(s.form.TabSheet4);
+    s.form.Image1->Picture().Assign(&noise);
+    s.form.Image3->Picture().Assign(&noise);
+    s.form.FitToWindow(noise.Width(), noise.Height(), true);
+  });
+  auto* view = s.Widget<ImageView>("Image1");
+  const qreal ratio = view->devicePixelRatioF();
+  const QSize device = view->size() * ratio;
+  auto* slider = s.Widget<QSlider>("TrackBar2");
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = Qt::Horizontal;
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  option.tickPosition = slider->tickPosition();
+  option.tickInterval = slider->tickInterval();
+  const QRect handle =
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
+  const QPoint end(slider->width() - 1, handle.center().y());
+  QTest::mouseMove(slider, end);
+  EXPECT_EQ(s.form.TrackBar2->Position(), 0);
+  EXPECT_EQ(s.form.TrackBar2->Thumb(), 16);
+  EXPECT_EQ(s.Widget<QLabel>("Label2")->text(), QStringLiteral("コントラスト　16"));
+  EXPECT_TRUE(s.form.Image1->Picture().Graphic()->SharesPixelsWith(noise));
+  view->repaint();
+  EXPECT_TRUE(view->ShowsPreview());
+  const TBitmap adjusted = AdjustedCopy(noise, 0, 16);
+  EXPECT_EQ(Region(s.Grab(), view, ratio),
+            DraftForDisplay(adjusted, device.width(), device.height()));
+
+  QTest::mouseRelease(slider, Qt::LeftButton, {}, end);
+  EXPECT_EQ(s.form.TrackBar2->Position(), 16);
+  EXPECT_EQ(slider->value(), 16);
+  EXPECT_EQ(lumikado::testing::Bytes(*s.form.Image1->Picture().Graphic()),
+            lumikado::testing::Bytes(adjusted));
+  view->repaint();
+  EXPECT_FALSE(view->ShowsPreview());
+  EXPECT_EQ(Region(s.Grab(), view, ratio),
+            DraftForDisplay(adjusted, device.width(), device.height()));
 }
 
 // A cut shows its source's pixels through the source's stride: every way the

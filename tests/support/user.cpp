@@ -74,6 +74,7 @@ void HeadlessDesktop::SetTopmost(bool on) {
 
 void HeadlessDesktop::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
   long_works.push_back(kind);
+  if (on_work_start) on_work_start(kind);
   TProgress progress;
   if (cancel_at_poll) {
     progress.OnPoll = [at = *cancel_at_poll](TProgress& p) {
@@ -171,8 +172,21 @@ void User::Slide(const std::string& track_bar, int position) {
   if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
   Dispatch([this, bar, position] {
     form_->MoveFocus(bar);
-    bar->SetPosition(position);
+    bar->UserMove(position);
   });
+}
+
+void User::DragThumb(const std::string& track_bar, const std::vector<int>& positions, bool let_go) {
+  auto* bar = dynamic_cast<TTrackBar*>(&Control(track_bar));
+  if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
+  for (int position : positions) {
+    Dispatch([this, bar, position] {
+      form_->MoveFocus(bar);
+      bar->Track(position);
+    });
+  }
+  if (let_go && !positions.empty())
+    Dispatch([bar, last = positions.back()] { bar->EndTrack(last); });
 }
 
 void User::Focus(const std::string& name) { form_->UserFocus(&Control(name)); }

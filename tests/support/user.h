@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,6 +94,9 @@ class HeadlessDesktop : public TDesktopServices {
   std::optional<int64_t> cancel_at_poll;
   int64_t last_work_polls = 0;
   std::vector<TLongWorkKind> long_works;
+  // Called as each long work starts, before its first poll: a look at the
+  // window while the work runs.
+  std::function<void(TLongWorkKind)> on_work_start;
   void RunLongWork(TLongWorkKind kind, const TLongWork& work) override;
 };
 
@@ -128,8 +132,13 @@ class User {
   void PickTab(const std::string& page);
   // Picks an item of a radio group (focuses the group).
   void PickItem(const std::string& radio_group, int index);
-  // Moves a slider to a position, as a drag of its thumb does.
+  // Moves a slider to a position in one step, as a key or a click beside
+  // the thumb does.
   void Slide(const std::string& track_bar, int position);
+  // Drags a slider's thumb through the positions (one event each) and, if
+  // let_go, lets it go at the last one.
+  void DragThumb(const std::string& track_bar, const std::vector<int>& positions,
+                 bool let_go = true);
   // Gives the keyboard focus to a control.
   void Focus(const std::string& name);
   // Types characters: each goes through the window's key preview, then to

@@ -10,6 +10,7 @@
 #include "imaging/convolve.h"
 #include "imaging/resample.h"
 #include "imaging/rotate.h"
+#include "platform/longwork.h"
 #include "platform/strips.h"
 #include "tests/support/user.h"
 
@@ -98,6 +99,39 @@ TEST(Strips, SliderGivesTheSameBytesOnEveryThread) {
       return Bytes(view);
     });
   }
+}
+
+// Long work's bands: every row once, each strip within a band, a poll before
+// each band whatever the threads, and the same bytes as at once.
+TEST(Strips, BandsOfLongWorkPollTheSameAndGiveTheSameBytes) {
+  const int32_t rows = 3000;
+  const size_t row_bytes = kBandBytes / 700;  // bands of 700 rows
+  std::vector<int64_t> polls;
+  for (int threads : {1, MaxThreads()}) {
+    ThreadLimit limit(threads);
+    TProgress progress;
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+    ParallelRowsInBands(rows, row_bytes, &progress, [&](int32_t first, int32_t end) {
+      ASSERT_EQ(first / 700, (end - 1) / 700);  // within one band
+      for (int32_t y = first; y < end; ++y) ++seen[y];
+    });
+    for (int32_t y = 0; y < rows; ++y) ASSERT_EQ(seen[y], 1) << y;
+    polls.push_back(progress.Polls());
+    EXPECT_EQ(progress.Permille(), 1000);
+  }
+  EXPECT_EQ(polls, (std::vector<int64_t>{5, 5}));
+
+  const TBitmap src = RandomPicture(3000, 2000, 6);
+  ExpectSameOnOneAndAllThreads([&] {
+    TProgress progress;
+    TBitmap out;
+    out.SetHandle(Convolve3x3(src.Handle(), kSharpenKernel, 16, 0, simd::Best(), &progress));
+    EXPECT_GT(progress.Polls(), 1);
+    std::vector<uint8_t> bytes = Bytes(out);
+    const std::vector<uint8_t> adjusted = Bytes(AdjustedCopy(src, 3, -5, &progress));
+    bytes.insert(bytes.end(), adjusted.begin(), adjusted.end());
+    return bytes;
+  });
 }
 
 TEST(Strips, RectangleCopyGivesTheSameBytesOnEveryThread) {
