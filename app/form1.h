@@ -90,6 +90,11 @@ class TForm1 : public TForm {
   // The opened file, a full path byte for byte as the file system spells it;
   // the save starts from it.
   std::string filname;
+  // The file the picture shown was opened from, by the dialog, a drop or
+  // Open with; empty for a pasted picture. Trims, resizes, filters and undo
+  // keep it. Written by io/ only; 上書き保存 asks before replacing any other
+  // file with the picture.
+  std::string origin;
   // The colour profile of the file shown, written into the saved file; empty
   // for a pasted picture and after clearing.
   std::vector<uint8_t> icc;

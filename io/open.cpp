@@ -9,16 +9,23 @@ namespace lumikado {
 
 namespace {
 const char* const kAnotherPicture = "別の画像が表示されています。";
+// After a file that ends before its picture does is shown: "ファイル %s は".
+const char* const kEndsEarly = " は途中で終わっています。読み込めたところまでを表示しています。";
 
 // Reads the file and decodes it as long work. `header_read` tells the caller
 // whether the file was read and its header accepted before an error.
 void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, bool& header_read) {
   RunLongWork(TLongWorkKind::Open, [&](TProgress& progress) {
-    jpeg.LoadFromFile(path);
+    jpeg.LoadFromFile(path, &progress);
     header_read = true;
     progress.Poll();
     jpeg.DecodeTo(bitmap, &progress);
   });
+}
+
+// Said once, after the picture is shown.
+void TellIfCutShort(const TJPEGImage& jpeg) {
+  if (jpeg.EndsEarly()) ShowMessage("ファイル " + jpeg.Name() + kEndsEarly);
 }
 }  // namespace
 
@@ -45,6 +52,8 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   TBitmap bitmap;
   if (!OpenPictureDialog1->Execute()) return;
   const std::string chosen = OpenPictureDialog1->FileName;
+  // The serial-number save writes beside the photo, whichever way it came.
+  SetCurrentDir(ExtractFileDir(ExpandFileName(chosen)));
   bool header_read = false;
   try {
     TBusyCursor busy;
@@ -59,9 +68,11 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
   }
   filname = chosen;
   ShowOpenedPicture(bitmap);
+  origin = chosen;
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
+  TellIfCutShort(jpeg);
 }
 
 void TForm1::WMDropFiles(TWMDropFiles& Msg) {
@@ -86,20 +97,27 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
       jpeg.DecodeTo(bitmap);
     }
     const std::string before = filname;
+    const std::string folder_before = GetCurrentDir();
     filname = path;
+    // As the open dialog does: the serial-number save writes beside the photo.
+    SetCurrentDir(ExtractFileDir(ExpandFileName(path)));
     try {
       TBusyCursor busy;
       bool header_read = false;
       LoadAndDecode(filname, jpeg, bitmap, header_read);
     } catch (const EAbort&) {
-      filname = before;  // stopped by the user: nothing changes
+      // Stopped by the user: nothing changes.
+      filname = before;
+      SetCurrentDir(folder_before);
       throw;
     }
   }
   ShowOpenedPicture(bitmap);
+  origin = filname;
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
+  TellIfCutShort(jpeg);
 }
 
 }  // namespace lumikado

@@ -12,6 +12,10 @@ EAssertionFailed::EAssertionFailed() : Exception("アサートの失敗") {}
 
 EJPEG::EJPEG(int code) : Exception("JPEG エラー #" + std::to_string(code)) {}
 
+EJPEG::EJPEG(int code, const std::string& explanation)
+    : Exception("JPEG エラー #" + std::to_string(code) +
+                (explanation.empty() ? std::string() : "\n" + explanation)) {}
+
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : Exception("ファイル " + path + " は開けません。 " + reason + " ") {}
 

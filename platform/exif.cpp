@@ -21,15 +21,22 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   // The orientation of the main picture lives in the first directory; the
   // thumbnail's directory may hold its own.
   ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
-      entry->size < 2) {
+  if (!entry || entry->components < 1 || !entry->data) return 1;
+  // Some programs write it as a LONG instead of a SHORT; its first value
+  // counts as the image viewers and converters read it.
+  const ExifByteOrder order = exif_data_get_byte_order(exif.get());
+  uint32_t value = 0;
+  if (entry->format == EXIF_FORMAT_SHORT && entry->size >= 2) {
+    value = exif_get_short(entry->data, order);
+  } else if (entry->format == EXIF_FORMAT_LONG && entry->size >= 4) {
+    value = exif_get_long(entry->data, order);
+  } else {
     return 1;
   }
-  const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
-  return value >= 1 && value <= 8 ? value : 1;
+  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
 }
 
-TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
+TBitmap ApplyOrientation(const TBitmap& picture, int orientation, TProgress* progress) {
   if (orientation < 2 || orientation > 8 || picture.Empty()) return picture;
   const int32_t W = picture.Width(), H = picture.Height();
   const bool swap = OrientationSwapsSides(orientation);
@@ -63,8 +70,11 @@ TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
   TBitmap result;
   result.AllocateUninitialized(w, h);
   const std::vector<PTripleArray> dst = result.Rows();
+  // A few milliseconds of copying between looks at the progress.
+  constexpr int32_t kRowsPerPoll = 64;
   if (!swap) {
     for (int32_t y = 0; y < h; ++y) {
+      if (progress && y % kRowsPerPoll == 0) progress->Poll();
       const TTriple* row = src[sy0 + y * dyy];
       TTriple* out = dst[y];
       if (dxx > 0) {
@@ -78,6 +88,7 @@ TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
   // A quarter turn reads columns: tiles keep both sides in the cache.
   constexpr int32_t kTile = 64;
   for (int32_t ty = 0; ty < h; ty += kTile) {
+    if (progress) progress->Poll();
     const int32_t y_end = std::min(h, ty + kTile);
     for (int32_t tx = 0; tx < w; tx += kTile) {
       const int32_t x_end = std::min(w, tx + kTile);
