@@ -30,6 +30,7 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
   ShowOpenedPicture(pasted);  // the same placement and slots as an opened file
+  origin.clear();             // it came from no file: 上書き保存 asks before replacing one
   icc.clear();                // its colours are the clipboard's, not a file's
 }
 
