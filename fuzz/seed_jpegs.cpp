@@ -32,6 +32,8 @@ const std::vector<SeedJpeg>& SeedJpegs() {
       {"exif.jpg", SeedKind::kExif},
       {"arithmetic.jpg", SeedKind::kArithmetic},
       {"full_chroma.jpg", SeedKind::kFullChroma},
+      {"metadata.jpg", SeedKind::kMetadata},
+      {"arithmetic_progressive.jpg", SeedKind::kArithmeticProgressive},
   };
   return seeds;
 }
@@ -58,9 +60,11 @@ std::vector<uint8_t> EncodeSeedJpeg(SeedKind kind, int w, int h) {
   cinfo.input_components = components;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 75, TRUE);
-  if (kind == SeedKind::kProgressive) jpeg_simple_progression(&cinfo);
+  if (kind == SeedKind::kProgressive || kind == SeedKind::kArithmeticProgressive)
+    jpeg_simple_progression(&cinfo);
   if (kind == SeedKind::kRestart) cinfo.restart_interval = 1;
-  if (kind == SeedKind::kArithmetic) cinfo.arith_code = TRUE;
+  if (kind == SeedKind::kArithmetic || kind == SeedKind::kArithmeticProgressive)
+    cinfo.arith_code = TRUE;
   if (kind == SeedKind::kFullChroma) {
     for (int c = 0; c < cinfo.num_components; ++c) {
       cinfo.comp_info[c].h_samp_factor = 1;
@@ -69,6 +73,17 @@ std::vector<uint8_t> EncodeSeedJpeg(SeedKind kind, int w, int h) {
   }
   jpeg_start_compress(&cinfo, TRUE);
   if (kind == SeedKind::kExif) jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExif, sizeof kExif);
+  if (kind == SeedKind::kMetadata) {
+    for (int marker : {JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_COM})
+      jpeg_write_marker(&cinfo, marker, nullptr, 0);
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, kExif, sizeof kExif);
+    for (uint8_t chunk = 1; chunk <= 2; ++chunk) {
+      uint8_t icc[14 + 16] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, chunk, 2};
+      for (int i = 14; i < static_cast<int>(sizeof icc); ++i)
+        icc[i] = static_cast<uint8_t>(i * chunk);
+      jpeg_write_marker(&cinfo, JPEG_APP0 + 2, icc, sizeof icc);
+    }
+  }
   std::vector<uint8_t> row(static_cast<size_t>(w) * components);
   while (cinfo.next_scanline < cinfo.image_height) {
     const int y = static_cast<int>(cinfo.next_scanline);
