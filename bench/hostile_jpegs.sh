@@ -168,7 +168,8 @@ worst_ours=0 worst_wait=0 worst_name="" wait_name=""
 for f in "$work"/*.jpg "$@"; do
   line=$("$tool" "$f")
   ours=$(cut -f2 <<<"$line") wait=$(cut -f3 <<<"$line") result=$(cut -f4 <<<"$line")
-  djpeg_s=$({ /usr/bin/time -f "%U %S" djpeg -dct float -outfile /dev/null "$f" >/dev/null 2>/dev/null; } 2>&1 | tail -1 | awk '{print $1 + $2}')
+  /usr/bin/time -f "%U %S" -o "$work/time" djpeg -dct float -outfile /dev/null "$f" 2>/dev/null || true
+  djpeg_s=$(tail -1 "$work/time" | awk '{print $1 + $2}')
   printf "%-44s %8s %8s %8s  %s\n" "$(basename "$f")" "$ours" "$wait" "$djpeg_s" "$result"
   if awk "BEGIN{exit !($ours > $worst_ours)}"; then worst_ours=$ours worst_name=$(basename "$f"); fi
   if awk "BEGIN{exit !($wait > $worst_wait)}"; then worst_wait=$wait wait_name=$(basename "$f"); fi

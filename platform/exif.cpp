@@ -36,7 +36,7 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
 }
 
-TBitmap ApplyOrientation(const TBitmap& picture, int orientation, TProgress* progress) {
+TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
   if (orientation < 2 || orientation > 8 || picture.Empty()) return picture;
   const int32_t W = picture.Width(), H = picture.Height();
   const bool swap = OrientationSwapsSides(orientation);
@@ -70,11 +70,8 @@ TBitmap ApplyOrientation(const TBitmap& picture, int orientation, TProgress* pro
   TBitmap result;
   result.AllocateUninitialized(w, h);
   const std::vector<PTripleArray> dst = result.Rows();
-  // A few milliseconds of copying between looks at the progress.
-  constexpr int32_t kRowsPerPoll = 64;
   if (!swap) {
     for (int32_t y = 0; y < h; ++y) {
-      if (progress && y % kRowsPerPoll == 0) progress->Poll();
       const TTriple* row = src[sy0 + y * dyy];
       TTriple* out = dst[y];
       if (dxx > 0) {
@@ -88,7 +85,6 @@ TBitmap ApplyOrientation(const TBitmap& picture, int orientation, TProgress* pro
   // A quarter turn reads columns: tiles keep both sides in the cache.
   constexpr int32_t kTile = 64;
   for (int32_t ty = 0; ty < h; ty += kTile) {
-    if (progress) progress->Poll();
     const int32_t y_end = std::min(h, ty + kTile);
     for (int32_t tx = 0; tx < w; tx += kTile) {
       const int32_t x_end = std::min(w, tx + kTile);
@@ -100,6 +96,41 @@ TBitmap ApplyOrientation(const TBitmap& picture, int orientation, TProgress* pro
     }
   }
   return result;
+}
+
+void PlaceRowsUpright(const TTriple* const* rows, int32_t y0, int32_t n, int32_t W, int32_t H,
+                      int orientation, TBitmap& target) {
+  const std::vector<PTripleArray> dst = target.Rows();
+  if (!OrientationSwapsSides(orientation)) {
+    // Each row stays a row: upside down for 3 and 4, mirrored for 2 and 3.
+    const bool flipped = orientation == 3 || orientation == 4;
+    const bool mirrored = orientation == 2 || orientation == 3;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t sy = y0 + i;
+      TTriple* out = dst[flipped ? H - 1 - sy : sy];
+      if (mirrored) {
+        std::reverse_copy(rows[i], rows[i] + W, out);
+      } else {
+        std::copy(rows[i], rows[i] + W, out);
+      }
+    }
+    return;
+  }
+  // Each row becomes a column (from the top for 5 and 8, from the bottom
+  // for 6 and 7), so each pixel of the band's rows lands in a run of n
+  // neighbours in one row of the target: column sy is H - 1 - sy when
+  // turned clockwise (6) or along the other diagonal (7).
+  const bool from_right = orientation == 6 || orientation == 7;
+  const bool from_bottom = orientation == 7 || orientation == 8;
+  const int32_t first_column = from_right ? H - y0 - n : y0;
+  for (int32_t sx = 0; sx < W; ++sx) {
+    TTriple* out = dst[from_bottom ? W - 1 - sx : sx] + first_column;
+    if (from_right) {
+      for (int32_t i = 0; i < n; ++i) out[n - 1 - i] = rows[i][sx];
+    } else {
+      for (int32_t i = 0; i < n; ++i) out[i] = rows[i][sx];
+    }
+  }
 }
 
 }  // namespace lumikado

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
-#include "platform/longwork.h"
 
 namespace lumikado {
 
@@ -22,8 +21,13 @@ inline bool OrientationSwapsSides(int orientation) { return orientation >= 5 && 
 
 // The picture as it is meant to be seen: 2 to 8 mirror and turn it as the
 // EXIF orientation says (6: turn clockwise by a quarter, 8: anticlockwise);
-// any other value gives the picture itself, sharing its pixels. With a
-// progress, a cancel stops it (EAbort) within a few milliseconds.
-TBitmap ApplyOrientation(const TBitmap& picture, int orientation, TProgress* progress = nullptr);
+// any other value gives the picture itself, sharing its pixels.
+TBitmap ApplyOrientation(const TBitmap& picture, int orientation);
+
+// The same turn a band at a time, as a decoder hands out rows: puts rows
+// y0 to y0 + n - 1 of a W x H picture where ApplyOrientation(picture,
+// orientation) has them, into `target`, which has the turned size already.
+void PlaceRowsUpright(const TTriple* const* rows, int32_t y0, int32_t n, int32_t W, int32_t H,
+                      int orientation, TBitmap& target);
 
 }  // namespace lumikado

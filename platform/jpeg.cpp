@@ -228,31 +228,57 @@ inline uint8_t CmykChannel(unsigned c, unsigned k, bool inverted) {
 
 // Decodes into the rows; returns false after a libjpeg error. Kept free of
 // C++ objects with destructors between setjmp and longjmp.
-bool DecodeRows(Decompressor& d, JSAMPROW* rows, uint8_t* cmyk_row, size_t file_bytes,
-                int64_t scans, bool turned, TProgress* progress) {
-  if (setjmp(d.em.jump)) return false;
-  d.work.Start(&d.cinfo, file_bytes, scans, turned, progress);
-  jpeg_start_decompress(&d.cinfo);
-  const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
+// Where the decoded rows go: straight into the picture's rows, or, for a
+// picture that is turned upright, into a band of rows that is then put in
+// place in the turned picture (no second picture of the full size).
+struct RowSink {
+  JSAMPROW* rows = nullptr;  // the picture's rows, or the band's
+  JDIMENSION band_rows = 0;  // 0: no band, straight in
+  TBitmap* turned = nullptr;
+  int orientation = 1;
+};
+
+// Reads up to `count` rows into `rows`; CMYK is converted row by row.
+JDIMENSION ReadRows(Decompressor& d, JSAMPROW* rows, JDIMENSION count, uint8_t* cmyk_row) {
+  if (d.cinfo.out_color_space != JCS_CMYK) {
+    // All the rows offered at once: libjpeg fills as many as one call
+    // produces, without a call per row.
+    return jpeg_read_scanlines(&d.cinfo, rows, count);
+  }
+  JSAMPROW row = cmyk_row;
+  if (jpeg_read_scanlines(&d.cinfo, &row, 1) != 1) return 0;
   const bool inverted = d.cinfo.saw_Adobe_marker;
-  const JDIMENSION w = d.cinfo.output_width;
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    const JDIMENSION y = d.cinfo.output_scanline;
-    if (cmyk) {
-      JSAMPROW row = cmyk_row;
-      jpeg_read_scanlines(&d.cinfo, &row, 1);
-      auto* out = reinterpret_cast<TTriple*>(rows[y]);
-      for (JDIMENSION x = 0; x < w; ++x) {
-        const uint8_t* p = cmyk_row + 4 * x;
-        out[x].R = CmykChannel(p[0], p[3], inverted);
-        out[x].G = CmykChannel(p[1], p[3], inverted);
-        out[x].B = CmykChannel(p[2], p[3], inverted);
-      }
-    } else {
-      // All remaining rows offered at once: libjpeg fills as many as one
-      // call produces, without a call per row.
-      jpeg_read_scanlines(&d.cinfo, rows + y, d.cinfo.output_height - y);
+  auto* out = reinterpret_cast<TTriple*>(rows[0]);
+  for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x) {
+    const uint8_t* p = cmyk_row + 4 * x;
+    out[x].R = CmykChannel(p[0], p[3], inverted);
+    out[x].G = CmykChannel(p[1], p[3], inverted);
+    out[x].B = CmykChannel(p[2], p[3], inverted);
+  }
+  return 1;
+}
+
+// Decodes into the sink; returns false after a libjpeg error. Kept free of
+// C++ objects with destructors between setjmp and longjmp.
+bool DecodeRows(Decompressor& d, const RowSink& sink, uint8_t* cmyk_row, size_t file_bytes,
+                int64_t scans, TProgress* progress) {
+  if (setjmp(d.em.jump)) return false;
+  d.work.Start(&d.cinfo, file_bytes, scans, sink.turned != nullptr, progress);
+  jpeg_start_decompress(&d.cinfo);
+  d.work.StartOutput(&d.cinfo);
+  const JDIMENSION height = d.cinfo.output_height;
+  while (d.cinfo.output_scanline < height) {
+    const JDIMENSION y0 = d.cinfo.output_scanline;
+    if (!sink.band_rows) {
+      ReadRows(d, sink.rows + y0, height - y0, cmyk_row);
+      continue;
     }
+    JDIMENSION n = 0;
+    while (n < sink.band_rows && d.cinfo.output_scanline < height)
+      n += ReadRows(d, sink.rows + n, sink.band_rows - n, cmyk_row);
+    PlaceRowsUpright(reinterpret_cast<const TTriple* const*>(sink.rows), static_cast<int32_t>(y0),
+                     static_cast<int32_t>(n), static_cast<int32_t>(d.cinfo.output_width),
+                     static_cast<int32_t>(height), sink.orientation, *sink.turned);
   }
   // Before the finish, which frees what the test reads.
   d.cut_short = PictureCutShort(d);
@@ -426,20 +452,36 @@ void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) {
       d.cinfo.out_color_space = JCS_EXT_BGR;  // grey expands to three equal bytes
       break;
   }
+  // A picture to be turned upright is decoded straight into its turned
+  // place, a band of rows at a time.
+  const auto W = static_cast<int32_t>(d.cinfo.image_width);
+  const auto H = static_cast<int32_t>(d.cinfo.image_height);
+  const bool turned = orientation_ >= 2 && orientation_ <= 8;
+  const bool swapped = OrientationSwapsSides(orientation_);
   TBitmap result;
-  result.AllocateUninitialized(static_cast<int32_t>(d.cinfo.image_width),
-                               static_cast<int32_t>(d.cinfo.image_height));
+  result.AllocateUninitialized(swapped ? H : W, swapped ? W : H);
+  constexpr JDIMENSION kBandRows = 32;
+  std::vector<TTriple> band;
   std::vector<JSAMPROW> rows;
-  rows.reserve(static_cast<size_t>(result.Height()));
-  for (TTriple* r : result.Rows()) rows.push_back(reinterpret_cast<JSAMPROW>(r));
+  RowSink sink;
+  if (turned) {
+    band.resize(size_t{kBandRows} * static_cast<size_t>(W));
+    for (JDIMENSION i = 0; i < kBandRows; ++i)
+      rows.push_back(reinterpret_cast<JSAMPROW>(band.data() + size_t{i} * static_cast<size_t>(W)));
+    sink.band_rows = kBandRows;
+    sink.turned = &result;
+    sink.orientation = orientation_;
+  } else {
+    rows.reserve(static_cast<size_t>(H));
+    for (TTriple* r : result.Rows()) rows.push_back(reinterpret_cast<JSAMPROW>(r));
+  }
+  sink.rows = rows.data();
   std::vector<uint8_t> cmyk_row;
   if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
-  const bool turned = orientation_ >= 2 && orientation_ <= 8;
-  if (!DecodeRows(d, rows.data(), cmyk_row.data(), data_.size(), scans_, turned, progress))
+  if (!DecodeRows(d, sink, cmyk_row.data(), data_.size(), scans_, progress))
     ThrowDecodeError(d, name_, data_);
-  const bool cut_short = d.cut_short;
-  target = ApplyOrientation(result, orientation_, progress);
-  ends_early_ = cut_short;
+  target = result;
+  ends_early_ = d.cut_short;
 }
 
 TJpegBytes TJPEGImage::SaveToMemory(TProgress* progress) const {

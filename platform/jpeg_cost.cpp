@@ -23,10 +23,12 @@ constexpr int64_t kOutputPerPixel = 4;
 constexpr int64_t kOutputPerBlock = 25;
 // A file of several scans keeps every block's coefficients in fresh memory,
 // and libjpeg smooths the blocks of a progressive one whose low
-// coefficients are incomplete (a file cut short): charged whenever it may.
-constexpr int64_t kBufferedPerBlock = 100;
-constexpr int64_t kSmoothedPerBlock = 40;
-// Turning the picture upright copies it into a second fresh bitmap.
+// coefficients are incomplete (a file cut short), charged once the scans
+// are in.
+constexpr int64_t kBufferedPerBlock = 150;
+constexpr int64_t kSmoothedPerBlock = 80;
+// Turning the picture upright puts each band of rows in its turned place,
+// a write to a different row for every pixel of a band's row.
 constexpr int64_t kTurnedPerPixel = 4;
 // Each block a scan visits, in a run of empty blocks or after the scan's
 // data ran out too. Arithmetic decoding takes a few decisions even for an
@@ -178,7 +180,6 @@ void TDecodeWork::Start(j_decompress_ptr cinfo, size_t file_bytes, int64_t scans
   int64_t per_block = kOutputPerBlock;
   multiple_scans = jpeg_has_multiple_scans(cinfo);
   if (multiple_scans) per_block += kBufferedPerBlock;
-  if (cinfo->progressive_mode) per_block += kSmoothedPerBlock;
   const int64_t per_pixel = kOutputPerPixel + (turned ? kTurnedPerPixel : 0);
   Charge(cinfo, *this, pixels * per_pixel + PictureBlocks(*cinfo) * per_block);
   if (multiple_scans) {
@@ -193,6 +194,18 @@ void TDecodeWork::Start(j_decompress_ptr cinfo, size_t file_bytes, int64_t scans
       Stop(cinfo);
     }
   }
+}
+
+void TDecodeWork::StartOutput(j_decompress_ptr cinfo) {
+  // libjpeg smooths when every component's DC coefficients are known and
+  // some of the first AC coefficients are not yet complete.
+  if (!cinfo->progressive_mode || !cinfo->coef_bits || !cinfo->do_block_smoothing) return;
+  bool incomplete = false;
+  for (int c = 0; c < cinfo->num_components; ++c) {
+    if (cinfo->coef_bits[c][0] < 0) return;
+    for (int k = 1; k < 10; ++k) incomplete |= cinfo->coef_bits[c][k] != 0;
+  }
+  if (incomplete) Charge(cinfo, *this, PictureBlocks(*cinfo) * kSmoothedPerBlock);
 }
 
 }  // namespace lumikado

@@ -33,12 +33,17 @@ struct TDecodeWork {
 
   // Installs the monitor and charges the output of the picture, which costs
   // the same whatever the scans hold (`turned`: it is then turned upright
-  // into a second picture). A file of `scans` scans whose least cost (each
+  // a band at a time). A file of `scans` scans whose least cost (each
   // visiting the blocks of one component) already passes the budget is
   // refused at once. Call after reading the header, before
   // jpeg_start_decompress, inside libjpeg's error handling.
   void Start(j_decompress_ptr cinfo, size_t file_bytes, int64_t scans, bool turned,
              TProgress* poll);
+
+  // Charges the smoothing of blocks whose low coefficients are incomplete
+  // (a progressive file cut short), once the scans are in and before the
+  // rows come out.
+  void StartOutput(j_decompress_ptr cinfo);
 
   // Internal: the scan being decoded, libjpeg's own routine for its MCUs,
   // which ours wraps, and what each MCU of it costs.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exif.h"
 #include "platform/jpeg.h"
 #include "tests/support/user.h"
 
@@ -239,6 +240,29 @@ TEST_F(JpegFiles, WhatTheReferenceDecoderOpensQuicklyOpensTheSame) {
     ASSERT_TRUE(user.HoldsGraphic("Image1"))
         << (user.LastMessage() ? user.LastMessage()->text : "");
     ExpectSamePixels(*user.SlotBitmap("Image1"), Djpeg(path));
+  }
+}
+
+TEST_F(JpegFiles, PhotosTurnedUprightAreTheReferenceTurned) {
+  // Sides that are no multiple of the decoder's bands or blocks.
+  const TBitmap photo = Textured(83, 70);
+  for (bool progressive : {false, true}) {
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(::testing::Message()
+                   << "orientation " << orientation << (progressive ? ", progressive" : ""));
+      auto bytes = Encode(photo, {.progressive = progressive});
+      const JpegSegment exif = ExifSegment(orientation);
+      std::vector<uint8_t> segment = {0xFF, static_cast<uint8_t>(exif.marker),
+                                      static_cast<uint8_t>((exif.data.size() + 2) >> 8),
+                                      static_cast<uint8_t>(exif.data.size() + 2)};
+      segment.insert(segment.end(), exif.data.begin(), exif.data.end());
+      bytes.insert(bytes.begin() + 2, segment.begin(), segment.end());
+      const std::string path = Write("turned.jpg", bytes);
+      User user;
+      user.DropFiles({path});
+      ASSERT_TRUE(user.HoldsGraphic("Image1"));
+      ExpectSamePixels(*user.SlotBitmap("Image1"), ApplyOrientation(Djpeg(path), orientation));
+    }
   }
 }
 

@@ -601,6 +601,17 @@ TEST_F(Save, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextSaveClearsUpAfterIt) 
   }
 }
 
+TEST_F(Save, TheNextSaveIntoAFolderRemovesWhatKilledSavesLeft) {
+  // As saves killed between naming their file and the rename leave it.
+  const std::vector<uint8_t> whole(5000, 2);
+  for (const char* name : {".lumikado-AbC123", ".lumikado-x9Z0q1"}) WriteBytes(Path(name), whole);
+  WriteBytes(Path(".lumikado-notours"), whole);  // only looks alike
+  Paste(PatternBitmap(40, 30));
+  user.AnswerSave(Path("a.jpg"));
+  SaveBy(0);
+  EXPECT_EQ(FileNames(dir), (std::set<std::string>{"a.jpg", ".lumikado-notours"}));
+}
+
 TEST_F(Save, TheTemporaryFileOfASaveStillRunningIsLeftAlone) {
   const std::vector<uint8_t> old_bytes(3000, 1), new_bytes(5000, 2), other(100, 3);
   auto temporaries = [&] {
