@@ -276,9 +276,10 @@ TEST_F(JpegFiles, FilesWhoseScansCostFarTooMuchAreRefusedByName) {
     std::vector<uint8_t> bytes;
   } cases[] = {
       // The last scan refines every AC coefficient of every block; each
-      // repeat walks all 63 positions of 250,000 blocks on a few bytes.
-      {"refinements.jpg", RepeatScan(huffman, 5, 95)},
-      {"arithmetic-refinements.jpg", RepeatScan(arithmetic, 5, 95)},
+      // repeat walks all 63 positions of 250,000 blocks on a few bytes (95
+      // scans in all, as many as a careful encoder may write).
+      {"refinements.jpg", RepeatScan(huffman, 5, 90)},
+      {"arithmetic-refinements.jpg", RepeatScan(arithmetic, 5, 90)},
       // 169 MP claimed, and 999 scans that each visit all of it.
       {"empty-scans.jpg", RepeatScan(ClaimSize(tiny, 13000, 13000), 5, 999)},
   };
