@@ -233,8 +233,9 @@ void TForm1::FormResize(void* /*Sender*/) {
 
 void TForm1::FormClose(void* /*Sender*/, TCloseAction& Action) {
   if (!PictureShown()) return;
+  // No is the default: Enter must not throw the work away.
   int answer = Application->MessageBox(texts::kCloseQuestion, texts::kQuestionTitle,
-                                       MB_YESNO | MB_ICONQUESTION);
+                                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   Action = answer == IDNO ? TCloseAction::caNone : TCloseAction::caFree;
 }
 

@@ -142,6 +142,11 @@ class TForm1 : public TForm {
   // io/: the opened file, a full path byte for byte as the file system spells
   // it; the save starts from it.
   std::string filname;
+  // io/: the file the picture shown was opened from, by the dialog, a drop,
+  // Open with or a neighbour button; empty for a pasted picture. Trims,
+  // resizes, filters and undo keep it. 上書き保存 asks before replacing any
+  // other file with the picture.
+  std::string origin;
   // io/: the colour profile of the file shown, written into the saved file;
   // empty for a pasted picture and after clearing.
   std::vector<uint8_t> icc;
@@ -277,6 +282,9 @@ class TForm1 : public TForm {
   // buttons end here. An open that fails names the file in filname once its
   // header was read, or whatever happened when `name_unread` is set (a drop).
   void OpenFile(const std::string& path, bool name_unread);
+  // Names path in filname and moves to its folder, where the serial-number
+  // save writes.
+  void RememberFile(const std::string& path);
   // The photo before (step -1) or after (+1) last_opened in its folder.
   void OpenNeighbour(int step);
 };

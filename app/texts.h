@@ -81,6 +81,13 @@ inline constexpr char kNoFileName[] = "ファイル名がありません。";
 inline constexpr char kNothingToSave[] = "保存する画像がありません。";
 inline constexpr char kNoFreeSerial[] =
     "001.jpg から 1000.jpg までのファイルがすべてあるため、保存できません。";
+// 上書き保存 of a picture that was not opened from the file it would replace.
+inline constexpr char kNotFromThatFile[] =
+    "表示している画像はファイル \"%s\" から開いたものではありません。\n"
+    "このファイルを表示している画像で置き換えますか？";
+// Said once after a file that ends before its picture does is shown.
+inline constexpr char kEndsEarly[] =
+    "ファイル %s は途中で終わっています。読み込めたところまでを表示しています。";
 inline constexpr char kReplaceQuestion[] = "ファイル \"%s\" は既にあります。\n置き換えますか？";
 inline constexpr char kTooLargeForJpeg[] =
     "この画像（%d × %d ピクセル）は JPEG で保存できません。"

@@ -22,6 +22,8 @@ const std::vector<SeedJpeg>& SeedJpegs() {
       {"exif.jpg", SeedKind::kExif},
       {"arithmetic.jpg", SeedKind::kArithmetic},
       {"full_chroma.jpg", SeedKind::kFullChroma},
+      {"metadata.jpg", SeedKind::kMetadata},
+      {"arithmetic_progressive.jpg", SeedKind::kArithmeticProgressive},
   };
   return seeds;
 }
@@ -30,12 +32,24 @@ std::vector<uint8_t> EncodeSeedJpeg(SeedKind kind, int w, int h) {
   const int channels = kind == SeedKind::kGrey ? 1 : kind == SeedKind::kCmyk ? 4 : 3;
   testing::JpegOptions options;
   options.quality = 75;
-  options.progressive = kind == SeedKind::kProgressive;
+  options.progressive = kind == SeedKind::kProgressive || kind == SeedKind::kArithmeticProgressive;
   options.restart_interval = kind == SeedKind::kRestart ? 1 : 0;
-  options.arithmetic = kind == SeedKind::kArithmetic;
+  options.arithmetic = kind == SeedKind::kArithmetic || kind == SeedKind::kArithmeticProgressive;
   options.full_chroma = kind == SeedKind::kFullChroma;
   // Turned a quarter to the right.
   if (kind == SeedKind::kExif) options.segments.push_back(testing::ExifSegment(6));
+  if (kind == SeedKind::kMetadata) {
+    // Empty segments first, which a reader must pass over, then the
+    // orientation and a colour profile in two chunks.
+    for (int marker : {0xE1, 0xE2, 0xFE}) options.segments.push_back({marker, {}});
+    options.segments.push_back(testing::ExifSegment(6));
+    for (uint8_t chunk = 1; chunk <= 2; ++chunk) {
+      std::vector<uint8_t> icc = {'I', 'C', 'C', '_', 'P', 'R',   'O',
+                                  'F', 'I', 'L', 'E', 0,   chunk, 2};
+      for (int i = 14; i < 14 + 16; ++i) icc.push_back(static_cast<uint8_t>(i * chunk));
+      options.segments.push_back({0xE2, icc});
+    }
+  }
   return testing::EncodeJpeg(
       w, h, channels,
       [&](int y, uint8_t* row) {

@@ -17,6 +17,8 @@ enum class SeedKind {
   kExif,         // an APP1 block with a small EXIF orientation entry
   kArithmetic,   // arithmetic coding instead of Huffman tables
   kFullChroma,   // colour, 1 x 1 sampling
+  kMetadata,     // empty APP1, APP2 and comment segments, EXIF, an ICC profile in two chunks
+  kArithmeticProgressive,  // arithmetic coding, several scans
 };
 
 struct SeedJpeg {

@@ -32,7 +32,8 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
   ShowPicture(pasted, PictureChange::kPasted);
-  icc.clear();  // its colours are the clipboard's, not a file's
+  origin.clear();  // it came from no file: 上書き保存 asks before replacing one
+  icc.clear();     // its colours are the clipboard's, not a file's
 }
 
 // Key is left as it came: the focused control then handles the same key in

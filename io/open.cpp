@@ -15,12 +15,18 @@ using texts::kAnotherPicture;
 // whether the file was read and its header accepted before an error.
 void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, bool& header_read) {
   RunLongWork(TLongWorkKind::Open, [&](TProgress& progress) {
-    jpeg.LoadFromFile(path);
+    jpeg.LoadFromFile(path, &progress);
     header_read = true;
     progress.Poll();
     jpeg.DecodeTo(bitmap, &progress);
   });
 }
+
+// Said once, after the picture is shown.
+void TellIfCutShort(const TJPEGImage& jpeg) {
+  if (jpeg.EndsEarly()) ShowMessage(texts::Format(texts::kEndsEarly, {jpeg.Name()}));
+}
+
 }  // namespace
 
 void TForm1::OpenFile(const std::string& path, bool name_unread) {
@@ -35,11 +41,11 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   } catch (...) {
     // A file whose header was accepted is remembered even when its data
     // cannot be decoded; the next neighbour is found past it.
-    if (header_read || name_unread) filname = path;
+    if (header_read || name_unread) RememberFile(path);
     last_opened = path;
     throw;
   }
-  filname = path;
+  RememberFile(path);
   last_opened = path;
   // A clear's second pass still to come would empty the photo: 次の画像
   // right after a save would show it for a moment, and the next press would
@@ -47,9 +53,17 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   // overlay, and the other slots and the sliders are set anew here.
   Timer1->SetEnabled(false);
   ShowPicture(bitmap, PictureChange::kOpened);
+  origin = path;
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
+  TellIfCutShort(jpeg);
+}
+
+void TForm1::RememberFile(const std::string& path) {
+  filname = path;
+  // The serial-number save writes beside the photo, whichever way it came.
+  SetCurrentDir(ExtractFileDir(ExpandFileName(path)));
 }
 
 void TForm1::SpeedButton1Click(void* /*Sender*/) {

@@ -15,6 +15,7 @@ namespace {
 using texts::kChooseMethod;
 using texts::kNoFileName;
 using texts::kNoFreeSerial;
+using texts::kNotFromThatFile;
 using texts::kNothingToSave;
 using texts::kQuestionTitle;
 
@@ -22,9 +23,10 @@ enum SaveMethod { kWithDialog = 0, kOverwrite = 1, kPrefix = 2, kSerial = 3 };
 
 // "/pics/a.jpg" becomes "/pics/k-a.jpg". A name without a folder gets the
 // prefix in front, so the write can never land on the original file.
-void InsertPrefix(std::string& path) {
+std::string WithPrefix(std::string path) {
   const size_t slash = path.rfind('/');
   path.insert(slash == std::string::npos ? 0 : slash + 1, "k-");
+  return path;
 }
 
 // The first of 001.jpg ... 1000.jpg in the current directory that does not
@@ -50,6 +52,16 @@ bool ConfirmReplace(const std::string& target) {
                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// 上書き保存 replaces the file without a question only with a picture that was
+// opened from it; any other picture (a paste, a photo opened elsewhere) asks
+// first. True when the file may be written.
+bool ConfirmOverwrite(const std::string& target, const std::string& origin) {
+  if (!FileExists(target) || (!origin.empty() && SameFile(origin, target))) return true;
+  const std::string question = texts::Format(kNotFromThatFile, {ExpandFileName(target)});
+  return Application->MessageBox(question, kQuestionTitle,
+                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 }  // namespace
 
 void TForm1::SpeedButton2Click(void* /*Sender*/) {
@@ -67,9 +79,9 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
                               {IntToStr(shown->Width()), IntToStr(shown->Height())}));
     return;
   }
-  const std::string filname_before = filname;
   std::string target;
-  switch (RadioGroup1->ItemIndex()) {
+  const int method = RadioGroup1->ItemIndex();
+  switch (method) {
     case kWithDialog:
       SavePictureDialog1->FileName = filname;
       if (!SavePictureDialog1->Execute()) return;
@@ -84,8 +96,12 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
         RadioGroup1->SetItemIndex(kWithDialog);
         return;
       }
-      if (RadioGroup1->ItemIndex() == kPrefix) InsertPrefix(filname);
-      target = filname;
+      if (method == kPrefix) {
+        target = WithPrefix(filname);
+      } else {
+        target = filname;
+        if (!ConfirmOverwrite(target, origin)) return;  // No: as if a dialog was cancelled
+      }
       break;
     case kSerial:
       if (auto name = FirstFreeSerialName()) {
@@ -99,17 +115,17 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       ShowMessage(kChooseMethod);
       return;
   }
-  try {
+  {
     TBusyCursor busy;
     TJPEGImage jpeg;
     jpeg.Assign(*shown);      // on this thread: the work only reads the pixels
     jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
     RunLongWork(TLongWorkKind::Save,
                 [&](TProgress& progress) { jpeg.SaveToFile(target, &progress); });
-  } catch (const EAbort&) {
-    filname = filname_before;  // stopped by the user: as a cancelled dialog
-    throw;
   }
+  // Only a save that succeeded moves the name on: the next 'k-' save then
+  // adds its prefix to the file just written.
+  if (method == kPrefix) filname = target;
   ClearPictures();
 }
 

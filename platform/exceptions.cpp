@@ -14,6 +14,11 @@ EAssertionFailed::EAssertionFailed() : Exception(texts::kAssertionFailed) {}
 
 EJPEG::EJPEG(int code) : Exception(texts::Format(texts::kJpegError, {std::to_string(code)})) {}
 
+EJPEG::EJPEG(int code, const std::string& explanation)
+    : Exception(explanation.empty() ? texts::Format(texts::kJpegError, {std::to_string(code)})
+                                    : texts::Format(texts::kJpegErrorExplained,
+                                                    {std::to_string(code), explanation})) {}
+
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : Exception(texts::Format(texts::kCannotOpenFile, {path, reason})) {}
 

@@ -32,10 +32,12 @@ class EAssertionFailed : public Exception {
   EAssertionFailed();
 };
 
-// "JPEG エラー #%d", or a plain text of ours for limits the codec does not know.
+// "JPEG エラー #%d", optionally with an explanation on the lines below it,
+// or a plain text of ours for limits the codec does not know.
 class EJPEG : public Exception {
  public:
   explicit EJPEG(int code);
+  EJPEG(int code, const std::string& explanation);
   explicit EJPEG(const std::string& message) : Exception(message) {}
 };
 

@@ -21,12 +21,19 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   // The orientation of the main picture lives in the first directory; the
   // thumbnail's directory may hold its own.
   ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-  if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || !entry->data ||
-      entry->size < 2) {
+  if (!entry || entry->components < 1 || !entry->data) return 1;
+  // Some programs write it as a LONG instead of a SHORT; its first value
+  // counts as the image viewers and converters read it.
+  const ExifByteOrder order = exif_data_get_byte_order(exif.get());
+  uint32_t value = 0;
+  if (entry->format == EXIF_FORMAT_SHORT && entry->size >= 2) {
+    value = exif_get_short(entry->data, order);
+  } else if (entry->format == EXIF_FORMAT_LONG && entry->size >= 4) {
+    value = exif_get_long(entry->data, order);
+  } else {
     return 1;
   }
-  const int value = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
-  return value >= 1 && value <= 8 ? value : 1;
+  return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
 }
 
 TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
@@ -89,6 +96,41 @@ TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
     }
   }
   return result;
+}
+
+void PlaceRowsUpright(const TTriple* const* rows, int32_t y0, int32_t n, int32_t W, int32_t H,
+                      int orientation, TBitmap& target) {
+  const std::vector<PTripleArray> dst = target.Rows();
+  if (!OrientationSwapsSides(orientation)) {
+    // Each row stays a row: upside down for 3 and 4, mirrored for 2 and 3.
+    const bool flipped = orientation == 3 || orientation == 4;
+    const bool mirrored = orientation == 2 || orientation == 3;
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t sy = y0 + i;
+      TTriple* out = dst[flipped ? H - 1 - sy : sy];
+      if (mirrored) {
+        std::reverse_copy(rows[i], rows[i] + W, out);
+      } else {
+        std::copy(rows[i], rows[i] + W, out);
+      }
+    }
+    return;
+  }
+  // Each row becomes a column (from the top for 5 and 8, from the bottom
+  // for 6 and 7), so each pixel of the band's rows lands in a run of n
+  // neighbours in one row of the target: column sy is H - 1 - sy when
+  // turned clockwise (6) or along the other diagonal (7).
+  const bool from_right = orientation == 6 || orientation == 7;
+  const bool from_bottom = orientation == 7 || orientation == 8;
+  const int32_t first_column = from_right ? H - y0 - n : y0;
+  for (int32_t sx = 0; sx < W; ++sx) {
+    TTriple* out = dst[from_bottom ? W - 1 - sx : sx] + first_column;
+    if (from_right) {
+      for (int32_t i = 0; i < n; ++i) out[n - 1 - i] = rows[i][sx];
+    } else {
+      for (int32_t i = 0; i < n; ++i) out[i] = rows[i][sx];
+    }
+  }
 }
 
 }  // namespace lumikado

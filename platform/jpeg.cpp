@@ -7,6 +7,8 @@
 
 // libjpeg's header needs these declared first.
 #include <jpeglib.h>
+// libjpeg's message codes.
+#include <jerror.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -22,6 +24,8 @@
 #include "platform/blocks.h"
 #include "platform/exceptions.h"
 #include "platform/exif.h"
+#include "platform/jpeg_cost.h"
+#include "platform/jpeg_stream.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -78,8 +82,10 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
-  bool over_budget = false;
-  bool cancelled = false;
+  bool cancelled = false;  // the encoder's progress said stop
+  // The coded data of a scan ended before its blocks did (the decoder then
+  // fills them in as empty).
+  bool data_ran_out = false;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
@@ -90,6 +96,13 @@ struct ErrorManager {
 void IgnoreMessage(j_common_ptr, int) {}
 void IgnoreOutput(j_common_ptr) {}
 
+// Warnings (corrupt data) are ignored; the one that says a scan's data ran
+// out is noted.
+void NoteWarning(j_common_ptr cinfo, int level) {
+  if (level == -1 && cinfo->err->msg_code == JWRN_HIT_MARKER)
+    reinterpret_cast<ErrorManager*>(cinfo->err)->data_ran_out = true;
+}
+
 void InstallErrorManager(ErrorManager& em) {
   jpeg_std_error(&em.pub);
   em.pub.error_exit = ErrorExit;
@@ -97,140 +110,88 @@ void InstallErrorManager(ErrorManager& em) {
   em.pub.output_message = IgnoreOutput;
 }
 
-// libjpeg calls it before each row of blocks it reads and each call that
-// hands out rows: often enough to stop within milliseconds, and early
-// enough to refuse a scan before it is decoded.
+// The encoder's progress: libjpeg calls it for each band of rows it takes.
 struct Monitor {
   jpeg_progress_mgr pub{};
   TProgress* progress = nullptr;
-  int64_t budget = 0;  // blocks the scans may visit; 0: no decode yet
-  int64_t spent = 0;
-  int scan = 0;
 };
 
-void ReportProgress(j_common_ptr cinfo, Monitor& m) {
+void MonitorEncode(j_common_ptr cinfo) {
+  auto& m = *reinterpret_cast<Monitor*>(cinfo->progress);
+  if (!m.progress) return;
   const jpeg_progress_mgr& p = m.pub;
-  if (p.pass_limit <= 0 || p.total_passes <= 0) return;
-  const double done =
-      (p.completed_passes + static_cast<double>(p.pass_counter) / p.pass_limit) / p.total_passes;
-  m.progress->SetPermille(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+  if (p.pass_limit > 0 && p.total_passes > 0) {
+    const double done =
+        (p.completed_passes + static_cast<double>(p.pass_counter) / p.pass_limit) / p.total_passes;
+    m.progress->SetPermille(static_cast<int>(std::clamp(done, 0.0, 1.0) * 1000));
+  }
   if (m.progress->Stopping()) {
     reinterpret_cast<ErrorManager*>(cinfo->err)->cancelled = true;
     ErrorExit(cinfo);
   }
 }
 
-void MonitorDecode(j_common_ptr cinfo) {
-  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  auto& m = *reinterpret_cast<Monitor*>(cinfo->progress);
-  if (m.budget > 0 && d->input_scan_number != m.scan) {
-    m.scan = d->input_scan_number;
-    for (int i = 0; i < d->comps_in_scan; ++i) {
-      const jpeg_component_info* c = d->cur_comp_info[i];
-      m.spent += int64_t{c->width_in_blocks} * c->height_in_blocks;
-    }
-    if (m.spent > m.budget) {
-      reinterpret_cast<ErrorManager*>(cinfo->err)->over_budget = true;
-      ErrorExit(cinfo);
-    }
-  }
-  if (m.progress) ReportProgress(cinfo, m);
-}
-
-void MonitorEncode(j_common_ptr cinfo) {
-  auto& m = *reinterpret_cast<Monitor*>(cinfo->progress);
-  if (m.progress) ReportProgress(cinfo, m);
-}
-
 [[noreturn]] void ThrowTooMuchWork(const std::string& name) {
-  throw EJPEG("ファイル " + (name.empty() ? std::string("(クリップボード)") : name) +
-              " は画像の大きさに比べて処理量が多すぎるため開けません。");
-}
-
-[[noreturn]] void ThrowDecodeError(const ErrorManager& em, const std::string& name) {
-  if (em.cancelled) throw EAbort();
-  if (em.over_budget) ThrowTooMuchWork(name);
-  throw EJPEG(em.pub.msg_code);
-}
-
-// APP1 holds EXIF, APP2 the colour profile; libjpeg drops both unless told.
-void KeepMetadataMarkers(j_decompress_ptr cinfo) {
-  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+  throw EJPEG(texts::Format(texts::kTooMuchWork,
+                            {name.empty() ? std::string_view(texts::kClipboardName) : name}));
 }
 
 // Decompressor that is always destroyed, whichever way the scope is left.
 struct Decompressor {
   jpeg_decompress_struct cinfo{};
   ErrorManager em{};
-  Monitor monitor{};
+  TJpegSource source{};
+  TDecodeWork work{};
+  bool cut_short = false;  // the file ended before the picture did
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
 
+[[noreturn]] void ThrowDecodeError(const Decompressor& d, const std::string& name,
+                                   std::span<const uint8_t> file) {
+  if (d.source.cancelled || d.work.cancelled) throw EAbort();
+  if (d.work.over_budget) ThrowTooMuchWork(name);
+  throw EJPEG(d.em.pub.msg_code, ExplainDecodeError(d.cinfo, d.source.ran_dry, file));
+}
+
 // The header of a decompressor that may already have failed; returns false
 // after a libjpeg error (the caller throws, outside the setjmp frame). With
 // metadata, the segments of the orientation and the colour profile are kept.
-bool ReadHeader(Decompressor& d, const TJpegBytes& data, bool metadata = false) {
+bool ReadHeader(Decompressor& d, std::span<const uint8_t> data, TProgress* progress,
+                bool metadata = false) {
   InstallErrorManager(d.em);
+  d.em.pub.emit_message = NoteWarning;
   d.cinfo.err = &d.em.pub;
   if (setjmp(d.em.jump)) return false;
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
   d.cinfo.mem->max_memory_to_use = kJpegMemoryCeiling;
-  d.monitor.pub.progress_monitor = MonitorDecode;
-  d.cinfo.progress = &d.monitor.pub;
-  jpeg_mem_src(&d.cinfo, data.data(), static_cast<unsigned long>(data.size()));
-  if (metadata) KeepMetadataMarkers(&d.cinfo);
+  d.source.Attach(&d.cinfo, data, progress, metadata);
   jpeg_read_header(&d.cinfo, TRUE);
   return true;
 }
 
-// The blocks of the whole picture, over every component.
-int64_t PictureBlocks(const jpeg_decompress_struct& cinfo) {
-  int64_t blocks = 0;
-  for (int i = 0; i < cinfo.num_components; ++i)
-    blocks += int64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
-  return blocks;
-}
-
-// Every block of a Huffman-coded picture takes at least one bit of data (its
-// DC code); the arithmetic coder can take less, but not 64 times less. A file
-// with fewer bits holds only a sliver of the picture it claims, and decoding
-// the rest from nothing would cost as much as a real picture of that size.
-bool DataCoversPicture(const jpeg_decompress_struct& cinfo, size_t bytes) {
-  const int64_t blocks_per_bit = cinfo.arith_code ? 64 : 1;
-  return PictureBlocks(cinfo) <= static_cast<int64_t>(bytes) * 8 * blocks_per_bit;
-}
-
-// How many blocks the scans of the file may visit in all.
-int64_t ScanBudget(const jpeg_decompress_struct& cinfo, size_t bytes) {
-  const int64_t by_picture = kScanBlocksPerPictureBlock * PictureBlocks(cinfo);
-  const int64_t by_bytes =
-      kScanBlocksPerFileByte * std::max(static_cast<int64_t>(bytes), kScanBudgetMinFileBytes);
-  return std::max<int64_t>(1, std::min(by_picture, by_bytes));
-}
-
-// The orientation of the first EXIF segment and the colour profile, from a
-// header read with its metadata. A broken profile is left out, never an
-// error; returns false only after a libjpeg error.
-bool ReadMetadata(Decompressor& d, int* orientation, std::vector<uint8_t>* icc) {
-  *orientation = 1;
-  for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif", 5) == 0) {
-      *orientation = ExifOrientation(m->data, m->data_length);
-      break;
+// Whether every coefficient of a file of several scans came in whole. A
+// single scan is whole when its data did not run out.
+bool ScansComplete(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode || !cinfo.coef_bits) return false;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      if (cinfo.coef_bits[c][k] != 0) return false;
     }
   }
-  JOCTET* profile = nullptr;
-  unsigned int length = 0;
-  if (setjmp(d.em.jump)) return false;
-  if (!jpeg_read_icc_profile(&d.cinfo, &profile, &length)) return true;
-  std::unique_ptr<JOCTET, decltype(&std::free)> owned(profile, std::free);
-  icc->assign(profile, profile + length);
   return true;
+}
+
+// After the picture's rows are out: the file ended before the picture did.
+// A file that lacks only its end-of-image marker is whole.
+bool PictureCutShort(const Decompressor& d) {
+  if (!d.source.ran_dry) return false;
+  // Arithmetic coding reads zeros past the end without a word.
+  if (d.cinfo.arith_code || d.em.data_ran_out) return true;
+  return d.work.multiple_scans && !ScansComplete(d.cinfo);
 }
 
 // Adobe writes CMYK inverted; the marker tells.
@@ -244,30 +205,60 @@ inline uint8_t CmykChannel(unsigned c, unsigned k, bool inverted) {
 
 // Decodes into the rows; returns false after a libjpeg error. Kept free of
 // C++ objects with destructors between setjmp and longjmp.
-bool DecodeRows(Decompressor& d, JSAMPROW* rows, uint8_t* cmyk_row) {
-  if (setjmp(d.em.jump)) return false;
-  jpeg_start_decompress(&d.cinfo);
-  const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
-  const bool inverted = d.cinfo.saw_Adobe_marker;
-  const JDIMENSION w = d.cinfo.output_width;
-  while (d.cinfo.output_scanline < d.cinfo.output_height) {
-    const JDIMENSION y = d.cinfo.output_scanline;
-    if (cmyk) {
-      JSAMPROW row = cmyk_row;
-      jpeg_read_scanlines(&d.cinfo, &row, 1);
-      auto* out = reinterpret_cast<TTriple*>(rows[y]);
-      for (JDIMENSION x = 0; x < w; ++x) {
-        const uint8_t* p = cmyk_row + 4 * x;
-        out[x].R = CmykChannel(p[0], p[3], inverted);
-        out[x].G = CmykChannel(p[1], p[3], inverted);
-        out[x].B = CmykChannel(p[2], p[3], inverted);
-      }
-    } else {
-      // All remaining rows offered at once: libjpeg fills as many as one
-      // call produces, without a call per row.
-      jpeg_read_scanlines(&d.cinfo, rows + y, d.cinfo.output_height - y);
-    }
+// Where the decoded rows go: straight into the picture's rows, or, for a
+// picture that is turned upright, into a band of rows that is then put in
+// place in the turned picture (no second picture of the full size).
+struct RowSink {
+  JSAMPROW* rows = nullptr;  // the picture's rows, or the band's
+  JDIMENSION band_rows = 0;  // 0: no band, straight in
+  TBitmap* turned = nullptr;
+  int orientation = 1;
+};
+
+// Reads up to `count` rows into `rows`; CMYK is converted row by row.
+JDIMENSION ReadRows(Decompressor& d, JSAMPROW* rows, JDIMENSION count, uint8_t* cmyk_row) {
+  if (d.cinfo.out_color_space != JCS_CMYK) {
+    // All the rows offered at once: libjpeg fills as many as one call
+    // produces, without a call per row.
+    return jpeg_read_scanlines(&d.cinfo, rows, count);
   }
+  JSAMPROW row = cmyk_row;
+  if (jpeg_read_scanlines(&d.cinfo, &row, 1) != 1) return 0;
+  const bool inverted = d.cinfo.saw_Adobe_marker;
+  auto* out = reinterpret_cast<TTriple*>(rows[0]);
+  for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x) {
+    const uint8_t* p = cmyk_row + 4 * x;
+    out[x].R = CmykChannel(p[0], p[3], inverted);
+    out[x].G = CmykChannel(p[1], p[3], inverted);
+    out[x].B = CmykChannel(p[2], p[3], inverted);
+  }
+  return 1;
+}
+
+// Decodes into the sink; returns false after a libjpeg error. Kept free of
+// C++ objects with destructors between setjmp and longjmp.
+bool DecodeRows(Decompressor& d, const RowSink& sink, uint8_t* cmyk_row, size_t file_bytes,
+                int64_t scans, TProgress* progress) {
+  if (setjmp(d.em.jump)) return false;
+  d.work.Start(&d.cinfo, file_bytes, scans, sink.turned != nullptr, progress);
+  jpeg_start_decompress(&d.cinfo);
+  d.work.StartOutput(&d.cinfo);
+  const JDIMENSION height = d.cinfo.output_height;
+  while (d.cinfo.output_scanline < height) {
+    const JDIMENSION y0 = d.cinfo.output_scanline;
+    if (!sink.band_rows) {
+      ReadRows(d, sink.rows + y0, height - y0, cmyk_row);
+      continue;
+    }
+    JDIMENSION n = 0;
+    while (n < sink.band_rows && d.cinfo.output_scanline < height)
+      n += ReadRows(d, sink.rows + n, sink.band_rows - n, cmyk_row);
+    PlaceRowsUpright(reinterpret_cast<const TTriple* const*>(sink.rows), static_cast<int32_t>(y0),
+                     static_cast<int32_t>(n), static_cast<int32_t>(d.cinfo.output_width),
+                     static_cast<int32_t>(height), sink.orientation, *sink.turned);
+  }
+  // Before the finish, which frees what the test reads.
+  d.cut_short = PictureCutShort(d);
   jpeg_finish_decompress(&d.cinfo);
   return true;
 }
@@ -353,7 +344,7 @@ bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
 
 }  // namespace
 
-void TJPEGImage::LoadFromFile(const std::string& path) {
+void TJPEGImage::LoadFromFile(const std::string& path, TProgress* progress) {
   std::string shown = ExpandFileName(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw EFOpenError(shown, SysErrorMessage(errno));
@@ -366,48 +357,63 @@ void TJPEGImage::LoadFromFile(const std::string& path) {
   // Folders, pipes and devices are not pictures; reading a pipe could hang.
   if (S_ISDIR(st.st_mode)) throw EFOpenError(shown, SysErrorMessage(EISDIR));
   if (!S_ISREG(st.st_mode)) throw EFOpenError(shown, SysErrorMessage(EINVAL));
-  if (st.st_size > kMaxJpegFileBytes) throw EFOpenError(shown, SysErrorMessage(EFBIG));
-  TJpegBytes bytes(static_cast<size_t>(st.st_size));  // not cleared: read() fills it
-  size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+  // Not cleared: read() fills it, and pages past the image are never touched.
+  TJpegBytes bytes(static_cast<size_t>(std::min<int64_t>(st.st_size, kMaxJpegFileBytes)));
+  // Piece by piece up to the end of the image: whatever follows it (padding,
+  // a second picture) is left unread.
+  constexpr size_t kReadPiece = size_t{1} << 20;
+  TJpegEndFinder finder;
+  size_t got = 0, end = 0;
+  while (got < bytes.size() && !end && !finder.NotJpeg()) {
+    if (progress) progress->Poll();
+    ssize_t n = ::read(fd, bytes.data() + got, std::min(kReadPiece, bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw EFOpenError(shown, SysErrorMessage(errno));
     if (n == 0) break;  // the file shrank while being read
     got += static_cast<size_t>(n);
+    end = finder.Advance({bytes.data(), got});
   }
-  bytes.resize(got);
-  LoadFromMemory(std::move(bytes));
+  if (!end && !finder.NotJpeg() && got == bytes.size() && st.st_size > kMaxJpegFileBytes)
+    throw EFOpenError(shown, SysErrorMessage(EFBIG));
+  bytes.resize(end ? end : got);
+  Take(std::move(bytes), finder.Scans(), progress);
   name_ = shown;
 }
 
-void TJPEGImage::LoadFromMemory(TJpegBytes bytes) {
+void TJPEGImage::LoadFromMemory(TJpegBytes bytes, TProgress* progress) {
+  TJpegEndFinder finder;
+  if (const size_t end = finder.Advance(bytes)) bytes.resize(end);
+  Take(std::move(bytes), finder.Scans(), progress);
+}
+
+void TJPEGImage::Take(TJpegBytes bytes, int64_t scans, TProgress* progress) {
   int32_t w = 0, h = 0;
   int orientation = 1;
   std::vector<uint8_t> icc;
   if (!bytes.empty()) {
     Decompressor d;
-    if (!ReadHeader(d, bytes, true)) ThrowDecodeError(d.em, name_);
+    if (!ReadHeader(d, bytes, progress, true)) ThrowDecodeError(d, name_, bytes);
     w = static_cast<int32_t>(d.cinfo.image_width);
     h = static_cast<int32_t>(d.cinfo.image_height);
-    if (!ReadMetadata(d, &orientation, &icc)) icc.clear();
+    if (d.source.has_exif)
+      orientation = ExifOrientation(d.source.exif.data(), d.source.exif.size());
+    icc = d.source.icc.Profile();
     if (OrientationSwapsSides(orientation)) std::swap(w, h);
   }
   data_ = std::move(bytes);
+  scans_ = scans;
   width_ = w;
   height_ = h;
   orientation_ = orientation;
+  ends_early_ = false;
   icc_ = std::move(icc);
 }
 
-void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) const {
+void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) {
   Decompressor d;
-  if (!ReadHeader(d, data_)) ThrowDecodeError(d.em, name_);
+  if (!ReadHeader(d, data_, progress)) ThrowDecodeError(d, name_, data_);
   // Refuse a size we cannot hold before anything large is allocated.
   CheckPictureSize(d.cinfo.image_width, d.cinfo.image_height);
-  if (!DataCoversPicture(d.cinfo, data_.size())) ThrowTooMuchWork(name_);
-  d.monitor.budget = ScanBudget(d.cinfo, data_.size());
-  d.monitor.progress = progress;
   d.cinfo.dct_method = JDCT_FLOAT;
   d.cinfo.do_fancy_upsampling = TRUE;
   d.cinfo.do_block_smoothing = TRUE;
@@ -423,16 +429,36 @@ void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) const {
       d.cinfo.out_color_space = JCS_EXT_BGR;  // grey expands to three equal bytes
       break;
   }
+  // A picture to be turned upright is decoded straight into its turned
+  // place, a band of rows at a time.
+  const auto W = static_cast<int32_t>(d.cinfo.image_width);
+  const auto H = static_cast<int32_t>(d.cinfo.image_height);
+  const bool turned = orientation_ >= 2 && orientation_ <= 8;
+  const bool swapped = OrientationSwapsSides(orientation_);
   TBitmap result;
-  result.AllocateUninitialized(static_cast<int32_t>(d.cinfo.image_width),
-                               static_cast<int32_t>(d.cinfo.image_height));
+  result.AllocateUninitialized(swapped ? H : W, swapped ? W : H);
+  constexpr JDIMENSION kBandRows = 32;
+  std::vector<TTriple> band;
   std::vector<JSAMPROW> rows;
-  rows.reserve(static_cast<size_t>(result.Height()));
-  for (TTriple* r : result.Rows()) rows.push_back(reinterpret_cast<JSAMPROW>(r));
+  RowSink sink;
+  if (turned) {
+    band.resize(size_t{kBandRows} * static_cast<size_t>(W));
+    for (JDIMENSION i = 0; i < kBandRows; ++i)
+      rows.push_back(reinterpret_cast<JSAMPROW>(band.data() + size_t{i} * static_cast<size_t>(W)));
+    sink.band_rows = kBandRows;
+    sink.turned = &result;
+    sink.orientation = orientation_;
+  } else {
+    rows.reserve(static_cast<size_t>(H));
+    for (TTriple* r : result.Rows()) rows.push_back(reinterpret_cast<JSAMPROW>(r));
+  }
+  sink.rows = rows.data();
   std::vector<uint8_t> cmyk_row;
   if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
-  if (!DecodeRows(d, rows.data(), cmyk_row.data())) ThrowDecodeError(d.em, name_);
-  target = ApplyOrientation(result, orientation_);
+  if (!DecodeRows(d, sink, cmyk_row.data(), data_.size(), scans_, progress))
+    ThrowDecodeError(d, name_, data_);
+  target = result;
+  ends_early_ = d.cut_short;
 }
 
 TJpegBytes TJPEGImage::SaveToMemory(TProgress* progress) const {

@@ -16,20 +16,19 @@
 
 namespace lumikado {
 
-// The work budget of a decode, counted in coefficient blocks that the scans
-// of the file visit. A sequential file's scans visit each block of the
-// picture once, cjpeg -progressive's about five times, and no scan visits
-// more than the whole picture, so any file of at most 100 scans (the most
-// that jpegtran -scans writes) stays within 100 times. A hostile file
-// repeats scans by the thousand, each costing the whole picture.
-constexpr int64_t kScanBlocksPerPictureBlock = 100;
-// However large the picture claims to be, the scans may visit at most this
-// many blocks per byte of the file (and as many as a 1 MiB file may): a
-// 24 MP photo of 100 scans visits 5 to 11 blocks per byte, and the scans of
-// a file under 1 MiB visit at most 67 million blocks.
-constexpr int64_t kScanBlocksPerFileByte = 64;
-constexpr int64_t kScanBudgetMinFileBytes = int64_t{1} << 20;
-// Files above this size are refused before they are read.
+// The work budget of a decode, in units of about a nanosecond of one core's
+// work (platform/jpeg_cost.cpp says what each kind of work costs). Whatever
+// its size, a file may cost 1.8 billion units: every file the reference
+// decoder (djpeg) opens within a second stays below that, the largest
+// picture made of next to no data (179 MP, grey) included, and a hostile
+// file stops within two seconds. A larger file may cost as much again as
+// its bytes justify: a photo costs some 10 to 30 units per byte, one of
+// 100 scans at most 150. A file whose decode walks the same blocks over and
+// over is refused once its work passes the budget.
+constexpr int64_t kDecodeWorkBudget = int64_t{1800} * 1000 * 1000;
+constexpr int64_t kDecodeWorkPerFileByte = 250;
+// Images longer than this are refused; reading stops at the end of the
+// image, so a file may be longer than that after it.
 constexpr int64_t kMaxJpegFileBytes = int64_t{1} << 30;
 // libjpeg's own working memory (progressive coefficients) stays below this.
 constexpr long kJpegMemoryCeiling = 2000L * 1000 * 1000;
@@ -67,11 +66,13 @@ using TJpegBytes = std::vector<uint8_t, TUnclearedAllocator<uint8_t>>;
 
 class TJPEGImage {
  public:
-  // Reads the whole file, then its header. Raises EFOpenError when the file
-  // cannot be read and "JPEG エラー #%d" when the header is not a JPEG one.
-  // An empty file reads without error; decoding it fails.
-  void LoadFromFile(const std::string& path);
-  void LoadFromMemory(TJpegBytes bytes);
+  // Reads the file up to the end of its image (and not past it), then its
+  // header. Raises EFOpenError when the file cannot be read and "JPEG エラー
+  // #%d" with what is wrong in plain words below it when the header is not a
+  // JPEG one. An empty file reads without error; decoding it fails. With a
+  // progress, both the reading and the header stop with EAbort on a cancel.
+  void LoadFromFile(const std::string& path, TProgress* progress = nullptr);
+  void LoadFromMemory(TJpegBytes bytes, TProgress* progress = nullptr);
   // The name that a refusal of the file shows: the file's full path.
   const std::string& Name() const { return name_; }
   // The size of the picture upright, as DecodeTo gives it.
@@ -82,12 +83,15 @@ class TJPEGImage {
 
   // Decodes the whole picture straight into the bitmap's rows, always as
   // 24-bit colour (grey and CMYK files are converted), and turns it upright
-  // by the file's EXIF orientation. A file whose decoding would cost far more
-  // than its picture and its bytes justify is refused (EJPEG) before the work
-  // is done. With a progress, the decode reports how far it has come and
-  // stops with EAbort within a few milliseconds of a cancel; the target is
-  // then left as it was.
-  void DecodeTo(TBitmap& target, TProgress* progress = nullptr) const;
+  // by the file's EXIF orientation. A file that ends early gives what it
+  // holds, the rest as the decoder fills it (grey), and EndsEarly() tells.
+  // A file whose decoding would cost more than the work budget is refused
+  // (EJPEG) as soon as that is known. With a progress, the decode reports
+  // how far it has come and stops with EAbort within a few milliseconds of a
+  // cancel; the target is then left as it was.
+  void DecodeTo(TBitmap& target, TProgress* progress = nullptr);
+  // The last decode found the file cut short: part of the picture is missing.
+  bool EndsEarly() const { return ends_early_; }
 
   // The ICC colour profile: read from the file, written into the encoded
   // one; empty when there is none. No other metadata is kept or written.
@@ -104,15 +108,34 @@ class TJPEGImage {
   void SaveToFile(const std::string& path, TProgress* progress = nullptr) const;
 
  private:
+  // Keeps the bytes of an image (ending at its end-of-image marker) and
+  // reads its header.
+  void Take(TJpegBytes bytes, int64_t scans, TProgress* progress);
+
   TJpegBytes data_;
+  int64_t scans_ = 0;  // the scans the bytes hold
   std::string name_;
   int32_t width_ = 0, height_ = 0;
   int orientation_ = 1;
+  bool ends_early_ = false;
   std::vector<uint8_t> icc_;
   TBitmap bitmap_;
 };
 
-// Writes bytes to path through a temporary file and a rename.
+// Writes bytes to path through a temporary file and a rename. A save killed
+// before its rename may leave its temporary file (".lumikado-" and six
+// letters) in the folder; the next save into that folder removes every such
+// file that no running save of ours owns.
 void WriteFileReplacing(const std::string& path, std::span<const uint8_t> bytes);
+
+// For tests: what a replacement has done when it calls after_step, and
+// whether it may use unnamed files (off: the way of file systems without
+// them, a named temporary file from the start).
+enum class TReplaceStep { kFolderLocked, kCreated, kWritten, kNamed, kRenamed };
+struct TReplaceFileHooks {
+  void (*after_step)(TReplaceStep step) = nullptr;
+  bool unnamed_files = true;
+};
+TReplaceFileHooks& ReplaceFileHooks();
 
 }  // namespace lumikado

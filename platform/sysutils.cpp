@@ -79,6 +79,26 @@ std::string GetCurrentDir() {
   return dir;
 }
 
+bool SetCurrentDir(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::error_code ec;
+  std::filesystem::current_path(dir, ec);
+  return !ec;
+}
+
+std::string ExtractFileDir(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) {
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    if (!ec) return same;
+  }
+  return a == b;
+}
+
 std::string ExpandFileName(const std::string& path) {
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);

@@ -26,6 +26,14 @@ inline int32_t Mul32(int32_t a, int32_t b) {
 
 bool FileExists(const std::string& path);  // a file, not a folder; follows links
 std::string GetCurrentDir();               // no trailing separator, "/" for the root
+// Makes `dir` the current directory; false when it cannot be entered
+// (nothing changes then).
+bool SetCurrentDir(const std::string& dir);
+// The folder of a path, without a trailing separator ("/" for the root).
+std::string ExtractFileDir(const std::string& path);
+// Whether two paths name the same file: the same file on disk when both
+// exist (another spelling, a link), else the same path.
+bool SameFile(const std::string& a, const std::string& b);
 std::string ExpandFileName(const std::string& path);
 
 // UTF-8 <-> UTF-16 for the few places that count characters.

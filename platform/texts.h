@@ -27,6 +27,37 @@ inline constexpr char kTooMuchWork[] =
     "ファイル %s は画像の大きさに比べて処理量が多すぎるため開けません。";
 inline constexpr char kClipboardName[] = "(クリップボード)";
 
+// A file the decoder refuses: what it has wrong with it, on a line below
+// "JPEG エラー #%d".
+inline constexpr char kJpegErrorExplained[] = "JPEG エラー #%d\n%s";
+inline constexpr char kOtherFormat[] =
+    "このファイルは JPEG ではなく、%s 形式の画像です。"
+    "画像をほかのソフトで開いてコピーすれば、「編集」の「貼り付け」で取り込めます。";
+inline constexpr char kTextFile[] = "このファイルは画像ではなく、文字だけのファイルです。";
+inline constexpr char kNotJpeg[] = "このファイルは JPEG 形式の画像ではありません。";
+inline constexpr char kEmptyFile[] =
+    "ファイルが空です（0 バイト）。保存やコピーが途中で失敗したのかもしれません。";
+inline constexpr char kCutOff[] =
+    "ファイルが途中で切れているため、画像を読み取れません。"
+    "元のファイルからもう一度コピーしてください。";
+inline constexpr char kBroken[] =
+    "ファイルが壊れているため、画像を読み取れません。元のファイルがあれば、そちらを開いてください"
+    "。";
+inline constexpr char kPrecision[] =
+    "%d ビットの JPEG には対応していません。8 ビットの JPEG に変換してから開いてください。";
+inline constexpr char kLossless[] =
+    "ロスレス（可逆圧縮）の JPEG には対応していません。通常の JPEG に変換してから開いてください。";
+inline constexpr char kHierarchical[] =
+    "階層型の JPEG には対応していません。通常の JPEG に変換してから開いてください。";
+inline constexpr char kJpegKind[] = "この種類の JPEG には対応していません。";
+inline constexpr char kFileSize[] =
+    "ファイルに書かれた画像の大きさ（%d × %d ピクセル）は JPEG では扱えません。"
+    "JPEG の画像は縦横とも 1 から 65500 ピクセルまでです。ファイルが壊れているのかもしれません。";
+inline constexpr char kNoMemoryToRead[] = "画像が大きすぎて、読み込むためのメモリーが足りません。";
+inline constexpr const char* kJpegExplanations[] = {
+    kOtherFormat, kTextFile, kNotJpeg,      kEmptyFile, kCutOff,   kBroken,
+    kPrecision,   kLossless, kHierarchical, kJpegKind,  kFileSize, kNoMemoryToRead};
+
 // The long-work box.
 inline constexpr char kOpening[] = "画像を読み込んでいます…";
 inline constexpr char kSaving[] = "画像を保存しています…";

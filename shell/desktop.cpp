@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QImageReader>
@@ -37,6 +39,10 @@ constexpr int kIdOk = 1;
 
 // Pasted pictures up to this size decode in a blink, without a progress box.
 constexpr qsizetype kPasteInlineBytes = 4 << 20;
+
+// Beside its title a window's title bar holds the window manager's buttons
+// and icon; a box is at least as wide as the title and this much more.
+constexpr int kTitleBarRoom = 160;
 
 // Texts of the file dialog that Qt's Japanese translation lacks.
 class MissingTexts : public QTranslator {
@@ -73,6 +79,18 @@ class JapaneseFileList : public QIdentityProxyModel {
     return QIdentityProxyModel::data(index, role);
   }
 };
+
+// A box with a short text ("JPEG エラー #53") is as narrow as the text, and
+// the window manager cuts its title to its first and last letters: an
+// empty row of the box's layout keeps it as wide as the title needs.
+void MakeRoomForTitle(QMessageBox& box) {
+  auto* layout = qobject_cast<QGridLayout*>(box.layout());
+  if (!layout) return;
+  const int title = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
+  layout->addItem(
+      new QSpacerItem(title + kTitleBarRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+      layout->rowCount(), 0, 1, layout->columnCount());
+}
 
 }  // namespace
 
@@ -154,6 +172,7 @@ void QtDesktop::Attach(MainWindow* window) {
 void QtDesktop::ShowMessage(const std::string& title, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, Q(title), Q(text), QMessageBox::Ok, window_);
   box.setTextFormat(Qt::PlainText);
+  MakeRoomForTitle(box);
   box.exec();
 }
 
@@ -162,6 +181,7 @@ int QtDesktop::MessageBox(const std::string& text, const std::string& title, uns
   QMessageBox box((flags & MB_ICONQUESTION) ? QMessageBox::Question : QMessageBox::NoIcon, Q(title),
                   Q(text), yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, window_);
   box.setTextFormat(Qt::PlainText);
+  MakeRoomForTitle(box);
   if (!yes_no) {
     box.exec();
     return kIdOk;

@@ -98,6 +98,38 @@ TEST_F(Open, DropOpensOnlyTheFirstFile) {
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 86}));
 }
 
+TEST_F(Open, EveryWayOfOpeningMovesTheCurrentFolderToThePhotos) {
+  const fs::path saved = fs::current_path();
+  for (bool drop : {true, false}) {
+    SCOPED_TRACE(drop ? "dropped (or Open with)" : "by dialog");
+    const std::string folder = TempDir();
+    const std::string photo = folder + "/a.jpg";
+    WriteJpeg(photo, PatternBitmap(40, 30));
+    fs::current_path(TempDir());
+    User user;
+    if (drop) {
+      user.DropFiles({photo});
+    } else {
+      user.AnswerOpen(photo);
+      user.Click("SpeedButton1");
+    }
+    ASSERT_TRUE(user.HoldsGraphic("Image1"));
+    EXPECT_EQ(fs::current_path(), fs::path(folder));
+    // The serial-number save writes beside the photo.
+    user.PickItem("RadioGroup1", 3);
+    user.Click("SpeedButton2");
+    EXPECT_TRUE(fs::exists(folder + "/001.jpg"));
+  }
+  // A drop stopped by the user leaves the folder where it was.
+  const std::string elsewhere = TempDir();
+  fs::current_path(elsewhere);
+  User user;
+  user.CancelWorkAtPoll(1);
+  user.DropFiles({Photo("b.jpg", 40, 30)});
+  EXPECT_EQ(fs::current_path(), fs::path(elsewhere));
+  fs::current_path(saved);
+}
+
 TEST_F(Open, DroppedPathIsTakenWholeAndOverwriteWritesThatFile) {
   // 334 characters; a picture also sits under its first 259, where a cut
   // path would lead.
@@ -205,6 +237,10 @@ TEST_F(Open, ABrokenExifBlockIsIgnored) {
     std::copy(bytes.begin(), bytes.end(), d.begin() + static_cast<long>(at));
     return d;
   };
+  // Intel order: type at 18, value at 24, least significant byte first.
+  std::vector<uint8_t> long_intel = ExifSegment(6, false).data;
+  std::copy_n(std::vector<uint8_t>{4, 0}.begin(), 2, long_intel.begin() + 18);
+  std::copy_n(std::vector<uint8_t>{6, 0, 0, 0}.begin(), 4, long_intel.begin() + 24);
   std::vector<uint8_t> noise(3000);
   std::mt19937 random(7);
   for (auto& b : noise) b = static_cast<uint8_t>(random());
@@ -227,6 +263,11 @@ TEST_F(Open, ABrokenExifBlockIsIgnored) {
       {"noise", noise, false},
       {"more entries than bytes", changed(14, {0xFF, 0xFF}), true},
       {"directory chained to itself", changed(28, {0, 0, 0, 8}), true},
+      // Written as a LONG, it counts as image viewers and converters count
+      // it: its own value, in the block's byte order.
+      {"a LONG", changed(18, {0, 4, 0, 0, 0, 1, 0, 0, 0, 6}), true},
+      {"a LONG holding a SHORT's bytes", changed(18, {0, 4, 0, 0, 0, 1, 0, 6, 0, 0}), false},
+      {"a LONG in Intel order", long_intel, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -269,10 +310,13 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
       b.erase(b.begin() + static_cast<long>(i), b.begin() + static_cast<long>(SegmentEnd(b, i)));
     WriteBytes(no_tables, b);
   }
+  // "JPEG エラー #%d", then what is wrong in plain words on the lines below.
   auto is_jpeg_error = [](const std::string& text) {
     const std::string prefix = "JPEG エラー #";
-    return text.size() > prefix.size() && text.rfind(prefix, 0) == 0 &&
-           text.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+    const size_t line_end = text.find('\n');
+    return text.rfind(prefix, 0) == 0 && line_end > prefix.size() &&
+           line_end != std::string::npos && line_end + 1 < text.size() &&
+           text.find_first_not_of("0123456789", prefix.size()) == line_end;
   };
   struct Case {
     std::string path;
@@ -323,7 +367,10 @@ TEST_F(Open, TruncatedFileOpensWithWhatCouldBeDecoded) {
   bytes.resize(bytes.size() / 2);
   WriteBytes(Path("cut.jpg"), bytes);
   user.DropFiles({Path("cut.jpg")});
-  EXPECT_TRUE(user.Messages().empty());
+  ASSERT_EQ(user.Messages().size(), 1u);
+  EXPECT_EQ(user.LastMessage()->text,
+            "ファイル " + Path("cut.jpg") +
+                " は途中で終わっています。読み込めたところまでを表示しています。");
   ASSERT_TRUE(user.HoldsGraphic("Image1"));
   EXPECT_EQ(user.SlotBitmap("Image1")->Height(), 64);
 }
@@ -381,8 +428,9 @@ TEST_F(Open, HeaderClaimingAHugePictureIsRefusedBeforeAllocating) {
 }
 
 TEST_F(Open, EndlessProgressiveScansAreStopped) {
-  std::vector<uint8_t> samples(16 * 16 * 3, 128);
-  const auto bytes = EncodeJpeg(16, 16, 3, samples, {.progressive = true});
+  // A picture of 4 MP, each repeat of the last scan visiting all of it.
+  std::vector<uint8_t> samples(2048 * 2048 * 3, 128);
+  const auto bytes = EncodeJpeg(2048, 2048, 3, samples, {.progressive = true});
   ASSERT_EQ(bytes[bytes.size() - 1], 0xD9);
   // The last scan repeated until the file holds far more scans than any photo.
   WriteBytes(Path("scans.jpg"), RepeatLastScan(bytes, 1100));

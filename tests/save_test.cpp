@@ -232,17 +232,13 @@ TEST_F(Save, DialogAsksBeforeReplacingTheFileItWillReallyWrite) {
   EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(40, 30));
   ExpectCleared();
 
-  // Overwrite and the "k-" name replace without a question, as ever.
+  // The "k-" name replaces without a question, as ever.
   Touch(Path("k-photo.JPG"));
-  for (int method : {1, 2}) {
-    SCOPED_TRACE(method);
-    user.ClearMessages();
-    Paste(PatternBitmap(20, 10));
-    SaveBy(method);
-    EXPECT_TRUE(user.Messages().empty());
-    ExpectCleared();
-  }
-  EXPECT_EQ(JpegSize(Path("photo.JPG")), std::make_pair(20, 10));
+  user.ClearMessages();
+  Paste(PatternBitmap(20, 10));
+  SaveBy(2);
+  EXPECT_TRUE(user.Messages().empty());
+  ExpectCleared();
   EXPECT_EQ(JpegSize(Path("k-photo.JPG")), std::make_pair(20, 10));
 }
 
@@ -291,18 +287,91 @@ TEST_F(Save, PrefixMethodKeepsThePrefixInTheFileName) {
   EXPECT_EQ(user.desktop().last_save_name, Path("k-k-a.jpg"));
 }
 
-TEST_F(Save, OverwriteReplacesTheFileLastOpenedWithAPastedPicture) {
+TEST_F(Save, OverwriteAsksBeforeReplacingTheFileLastOpenedWithAPastedPicture) {
   CurrentDir cwd(dir);
   Open(Path("a.jpg"), PatternBitmap(64, 48));
   SaveBy(3);
   EXPECT_EQ(JpegSize(Path("001.jpg")), std::make_pair(64, 48));
   ExpectCleared();
 
+  // No, the default, is a cancelled dialog: nothing written, nothing cleared.
   Paste(PatternBitmap(40, 30));
+  user.AnswerYesNo(false);
   SaveBy(1);
+  ASSERT_EQ(user.Messages().size(), 1u);
+  const ShownMessage question = user.Messages()[0];
+  EXPECT_EQ(question.text, "表示している画像はファイル \"" + Path("a.jpg") +
+                               "\" から開いたものではありません。\nこのファイルを表示している画像"
+                               "で置き換えますか？");
+  EXPECT_EQ(question.title, "ルミカド");
+  EXPECT_TRUE(question.yes_no);
+  EXPECT_TRUE(question.flags & MB_DEFBUTTON2) << "Enter must not replace the file";
+  EXPECT_EQ(JpegSize(Path("a.jpg")), std::make_pair(64, 48));
+  EXPECT_TRUE(user.HoldsGraphic("Image1"));
+  EXPECT_FALSE(user.form().Timer1->Enabled());
+
+  // Yes replaces it.
+  user.AnswerYesNo(true);
+  user.Click("SpeedButton2");
+  EXPECT_EQ(user.Messages().size(), 2u);
   EXPECT_EQ(JpegSize(Path("a.jpg")), std::make_pair(40, 30));
   EXPECT_EQ(FileNames(dir), (std::set<std::string>{"001.jpg", "a.jpg"}));
   ExpectCleared();
+}
+
+TEST(SaveOverwrite, AsksOnlyWhenThePictureDidNotComeFromTheFile) {
+  const struct {
+    const char* what;
+    std::function<void(SaveScene&)> after_open;
+    bool asks;
+  } cases[] = {
+      {"the picture opened", [](SaveScene&) {}, false},
+      {"brightened and sharpened",
+       [](SaveScene& s) {
+         s.user.PickTab("TabSheet4");
+         s.user.Slide("TrackBar1", 5);
+         s.user.Click("SpeedButton12");
+         s.user.PickTab("TabSheet1");
+       },
+       false},
+      {"trimmed, then undone, then trimmed",
+       [](SaveScene& s) {
+         s.user.PickTab("TabSheet2");
+         s.user.PickItem("RadioGroup2", 0);
+         s.user.Click("SpeedButton5");
+         s.user.Click("SpeedButton6");
+         s.user.Click("SpeedButton5");
+         s.user.PickTab("TabSheet1");
+       },
+       false},
+      {"opened, deleted, pasted",
+       [](SaveScene& s) {
+         s.user.Click("SpeedButton7");
+         s.user.Advance(200);
+         s.Paste(PatternBitmap(40, 30));
+       },
+       true},
+      {"the file gone meanwhile: nothing to replace",
+       [](SaveScene& s) {
+         s.user.Click("SpeedButton7");
+         s.user.Advance(200);
+         s.Paste(PatternBitmap(40, 30));
+         std::filesystem::remove(s.Path("a.jpg"));
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveScene s;
+    s.Open(s.Path("a.jpg"), PatternBitmap(64, 48));
+    c.after_open(s);
+    ASSERT_TRUE(s.user.HoldsGraphic("Image1"));
+    s.user.AnswerYesNo(true);
+    s.SaveBy(1);
+    EXPECT_EQ(s.user.Messages().size(), c.asks ? 1u : 0u);
+    EXPECT_TRUE(std::filesystem::exists(s.Path("a.jpg")));
+    s.ExpectCleared();
+  }
 }
 
 TEST_F(Save, SerialNameIsTheFirstFreeNumber) {
@@ -484,6 +553,107 @@ TEST_F(Save, AWriteKilledHalfwayLeavesNoFileBehind) {
   EXPECT_EQ(ReadBytes(Path("a.jpg")), original);
 }
 
+// What a save killed at a step leaves, until the next save into the folder.
+TReplaceStep kill_at = TReplaceStep::kFolderLocked;
+bool stop_instead = false;  // stopped (SIGSTOP) there rather than killed
+
+void KillHere(TReplaceStep step) {
+  if (step == kill_at) raise(stop_instead ? SIGSTOP : SIGKILL);
+}
+
+// A child process that saves `bytes` over `path` and is killed (or stopped)
+// at the step; returns its id.
+pid_t SaveInAChild(const std::string& path, const std::vector<uint8_t>& bytes, TReplaceStep step,
+                   bool unnamed, bool stop) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    kill_at = step;
+    stop_instead = stop;
+    ReplaceFileHooks().unnamed_files = unnamed;
+    ReplaceFileHooks().after_step = KillHere;
+    WriteFileReplacing(path, bytes);
+    std::_Exit(0);
+  }
+  return child;
+}
+
+TEST_F(Save, ASaveKilledAtAnyStepLeavesAWholeFileAndTheNextSaveClearsUpAfterIt) {
+  const std::vector<uint8_t> old_bytes(3000, 1), new_bytes(5000, 2), other(100, 3);
+  for (bool unnamed : {true, false}) {
+    for (TReplaceStep step :
+         {TReplaceStep::kFolderLocked, TReplaceStep::kCreated, TReplaceStep::kWritten,
+          TReplaceStep::kNamed, TReplaceStep::kRenamed}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (unnamed ? "unnamed" : "named") << " file, step " << static_cast<int>(step));
+      const std::string sub = TempDir();
+      WriteBytes(sub + "/a.jpg", old_bytes);
+      const pid_t child = SaveInAChild(sub + "/a.jpg", new_bytes, step, unnamed, false);
+      ASSERT_GT(child, 0);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+      EXPECT_EQ(ReadBytes(sub + "/a.jpg"), step == TReplaceStep::kRenamed ? new_bytes : old_bytes);
+      // The next save into the folder, of whichever file, leaves nothing else.
+      WriteFileReplacing(sub + "/b.jpg", other);
+      EXPECT_EQ(FileNames(sub), (std::set<std::string>{"a.jpg", "b.jpg"}));
+    }
+  }
+}
+
+TEST_F(Save, TheNextSaveIntoAFolderRemovesWhatKilledSavesLeft) {
+  // As saves killed between naming their file and the rename leave it.
+  const std::vector<uint8_t> whole(5000, 2);
+  for (const char* name : {".lumikado-AbC123", ".lumikado-x9Z0q1"}) WriteBytes(Path(name), whole);
+  WriteBytes(Path(".lumikado-notours"), whole);  // only looks alike
+  Paste(PatternBitmap(40, 30));
+  user.AnswerSave(Path("a.jpg"));
+  SaveBy(0);
+  EXPECT_EQ(FileNames(dir), (std::set<std::string>{"a.jpg", ".lumikado-notours"}));
+}
+
+TEST_F(Save, TheTemporaryFileOfASaveStillRunningIsLeftAlone) {
+  const std::vector<uint8_t> old_bytes(3000, 1), new_bytes(5000, 2), other(100, 3);
+  auto temporaries = [&] {
+    std::set<std::string> names;
+    for (const auto& name : FileNames(dir))
+      if (name.starts_with(".lumikado-")) names.insert(name);
+    return names;
+  };
+  // Files that only look like ours stay whatever happens.
+  const std::set<std::string> look_alikes = {".lumikado-toolong", ".lumikado-ab"};
+  for (const std::string& name : look_alikes) WriteBytes(Path(name), other);
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    WriteBytes(Path("a.jpg"), old_bytes);
+    WriteBytes(Path(".lumikado-AbC123"), other);  // what a save killed long ago left
+    const pid_t child =
+        SaveInAChild(Path("a.jpg"), new_bytes, TReplaceStep::kNamed, unnamed, /*stop=*/true);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    // The stopped save cleared the leftover before it made its own file.
+    std::set<std::string> waiting = temporaries();
+    for (const std::string& name : look_alikes) waiting.erase(name);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_FALSE(waiting.contains(".lumikado-AbC123"));
+    // A save meanwhile leaves the stopped one's file, whose rename is still
+    // to come, and cannot tell a new leftover from it.
+    WriteBytes(Path(".lumikado-AbC123"), other);
+    WriteFileReplacing(Path("b.jpg"), other);
+    EXPECT_TRUE(temporaries().contains(*waiting.begin()));
+    EXPECT_TRUE(temporaries().contains(".lumikado-AbC123"));
+    kill(child, SIGCONT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadBytes(Path("a.jpg")), new_bytes);
+  }
+  // With nobody saving, the next save clears the leftover and only that.
+  WriteFileReplacing(Path("b.jpg"), other);
+  EXPECT_EQ(temporaries(), look_alikes);
+}
+
 // The scenes of these two run with a window of their own, made where they run.
 TEST_F(Save, TargetThatMayNotBeWrittenStaysAsItWas) {
   AsUnprivilegedUser(dir, [this] {
@@ -531,12 +701,19 @@ TEST_F(Save, MissingFolderAFolderOfThatNameOrANameTooLongFails) {
   EXPECT_EQ(FileNames(dir), std::set<std::string>{"taken.jpg"});
 }
 
-TEST_F(Save, FailedPrefixSaveKeepsThePrefix) {
+TEST_F(Save, AFailedSaveLeavesTheNameAsItWas) {
   Open(Path("a.jpg"), PatternBitmap(64, 48));
   fs::create_directory(Path("k-a.jpg"));
   SaveBy(2);
   ExpectCreateError(Path("k-a.jpg"), EISDIR);
+  EXPECT_EQ(user.form().filname, Path("a.jpg"));
+  // Trying again after the obstacle has gone writes k-a.jpg, not k-k-a.jpg,
+  // and 上書き保存 still means the file opened.
+  fs::remove(Path("k-a.jpg"));
+  user.Click("SpeedButton2");
+  EXPECT_EQ(JpegSize(Path("k-a.jpg")), std::make_pair(64, 48));
   EXPECT_EQ(user.form().filname, Path("k-a.jpg"));
+  EXPECT_FALSE(fs::exists(Path("k-k-a.jpg")));
 }
 
 TEST_F(Save, ANameAsLongAsANameMayBeStillSaves) {

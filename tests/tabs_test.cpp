@@ -142,7 +142,8 @@ TEST(CloseQuestion, WithAPictureAsksAndNoKeepsEverything) {
   EXPECT_EQ(question.title, "ルミカド");
   EXPECT_EQ(question.text, kCloseQuestion);
   EXPECT_TRUE(question.yes_no);
-  EXPECT_EQ(question.flags, MB_YESNO | MB_ICONQUESTION);
+  // No is the default: Enter does not throw the work away.
+  EXPECT_EQ(question.flags, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   EXPECT_TRUE(user.WindowOpen());
   EXPECT_EQ(user.ActivePage(), "TabSheet7");
   EXPECT_EQ(user.form().sin, 7);

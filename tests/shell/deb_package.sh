@@ -119,12 +119,13 @@ for _ in $(seq 40); do
 done
 [ "$top" != "$bottom" ] || fail "the photo is not shown ($top)"
 
-# Alt+F4, and Enter on the question whether to close with a picture shown.
+# Alt+F4, and はい on the question whether to close with a picture shown
+# (いいえ is the default button: Shift+Tab moves to はい).
 xdotool windowfocus --sync "$main"
 xdotool key alt+F4
 question=$(window '^ルミカド$') || fail "no close question"
 xdotool windowfocus --sync "$question"
-xdotool key Return
+xdotool key shift+Tab space
 for _ in $(seq 100); do
   kill -0 $pid 2>/dev/null || break
   sleep 0.1

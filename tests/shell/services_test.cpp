@@ -1,14 +1,17 @@
 // The desktop services with Qt: file dialogs, the clipboard, message boxes.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -115,6 +118,30 @@ TEST(ShellDialogs, ACancelledDialogLeavesTheCurrentFolder) {
   });
   EXPECT_FALSE(s.desktop.OpenDialog(kFilter, "").has_value());
   EXPECT_EQ(fs::current_path(), before);
+}
+
+TEST(ShellBoxes, AShortMessageLeavesRoomForTheTitleAndTheTitleBarsButtons) {
+  Shell s;
+  const QString title = QStringLiteral("lumikado");
+  const int needed = QFontMetrics(QApplication::font()).horizontalAdvance(title) + 160;
+  for (bool question : {false, true}) {
+    SCOPED_TRACE(question ? "question" : "message");
+    int width = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || width) return;
+      width = box->width();
+      box->buttons().first()->click();
+    });
+    look.start(5);
+    if (question) {
+      s.desktop.MessageBox("JPEG エラー #53", title.toStdString(), MB_YESNO);
+    } else {
+      s.desktop.ShowMessage(title.toStdString(), "JPEG エラー #53");
+    }
+    EXPECT_GE(width, needed);
+  }
 }
 
 TEST(ShellClipboard, BitmapsGoOutAsImagesAndComeBackIn) {

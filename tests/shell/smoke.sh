@@ -78,14 +78,22 @@ start() {
     >>"$out/program.log" 2>&1 &
   pid=$!
 }
-# Closes the window with Alt+F4, answers the question with Enter (yes), and
-# waits for the program to end.
+# Closes the window with Alt+F4. Enter answers the question with its
+# default, No, and the program goes on; asked again, Yes is chosen by hand,
+# and the program ends.
 close() {
   xdotool windowfocus --sync "$main"
   xdotool key alt+F4
   question=$(window '^ルミカド$') || fail "no close question"
   xdotool windowfocus --sync "$question"
   xdotool key Return
+  gone '^ルミカド$'
+  kill -0 $pid 2>/dev/null || fail "Enter at the close question ended the program"
+  xdotool windowfocus --sync "$main"
+  xdotool key alt+F4
+  question=$(window '^ルミカド$') || fail "no close question the second time"
+  xdotool windowfocus --sync "$question"
+  xdotool key shift+Tab space
   local end=$((SECONDS + patience))
   while [ $SECONDS -lt $end ]; do
     kill -0 $pid 2>/dev/null || break
@@ -148,6 +156,9 @@ start "$out/写真.jpg"
 main=$(window '^ルミカド Ver\.1\.12$') || fail "no window for a file given on the command line"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 picture_shown argument || fail "the file given on the command line is not shown ($top)"
+# The serial-number save writes beside the photo: the program is in its folder.
+[ "$(readlink "/proc/$pid/cwd")" = "$(realpath "$out")" ] ||
+  fail "after Open with the program is in $(readlink "/proc/$pid/cwd"), not beside the photo"
 close
 trap - EXIT
 echo "smoke: screenshots in $out"

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 // libjpeg's header needs <cstdio> first.
 #include <jpeglib.h>
@@ -31,6 +33,7 @@ std::vector<uint8_t> Encode(int width, int height, int channels, J_COLOR_SPACE s
   c.input_components = channels;
   c.in_color_space = space;
   jpeg_set_defaults(&c);
+  if (o.grey) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
   jpeg_set_quality(&c, o.quality, TRUE);
   if (o.progressive) jpeg_simple_progression(&c);
   std::vector<jpeg_scan_info> script;
@@ -55,6 +58,7 @@ std::vector<uint8_t> Encode(int width, int height, int channels, J_COLOR_SPACE s
       c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
   }
   c.restart_interval = static_cast<unsigned int>(o.restart_interval);
+  c.restart_in_rows = o.restart_rows;
   c.arith_code = o.arithmetic ? TRUE : FALSE;
   c.optimize_coding = o.optimize_coding ? TRUE : FALSE;
   if (o.float_dct) c.dct_method = JDCT_FLOAT;
@@ -181,6 +185,43 @@ std::vector<uint8_t> RepeatLastScan(const std::vector<uint8_t>& file, int times)
   out.push_back(0xFF);
   out.push_back(0xD9);
   return out;
+}
+
+std::vector<std::pair<size_t, size_t>> ScanSpans(const std::vector<uint8_t>& file) {
+  std::vector<std::pair<size_t, size_t>> scans;
+  for (size_t i = FindMarker(file, 0xDA); i != std::string::npos;) {
+    size_t end = i + 2 + (size_t{file.at(i + 2)} << 8 | file.at(i + 3));
+    while (end + 1 < file.size() && !(file[end] == 0xFF && file[end + 1] != 0 &&
+                                      (file[end + 1] < 0xD0 || file[end + 1] > 0xD7)))
+      ++end;
+    scans.emplace_back(i, end);
+    i = FindMarker(file, 0xDA, end);
+  }
+  return scans;
+}
+
+std::vector<uint8_t> RepeatScan(const std::vector<uint8_t>& file, size_t scan, int times) {
+  const auto [from, to] = ScanSpans(file).at(scan);
+  std::vector<uint8_t> out(file.begin(), file.end() - 2);
+  for (int i = 0; i < times; ++i)
+    out.insert(out.end(), file.begin() + static_cast<long>(from),
+               file.begin() + static_cast<long>(to));
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
+}
+
+std::vector<uint8_t> ClaimSize(std::vector<uint8_t> file, int width, int height) {
+  size_t sof = std::string::npos;
+  for (uint8_t m : {0xC0, 0xC1, 0xC2, 0xC9, 0xCA})
+    if (sof == std::string::npos) sof = FindMarker(file, m);
+  if (sof == std::string::npos || sof + 9 > file.size())
+    throw std::invalid_argument("no frame header");
+  file[sof + 5] = static_cast<uint8_t>(height >> 8);
+  file[sof + 6] = static_cast<uint8_t>(height);
+  file[sof + 7] = static_cast<uint8_t>(width >> 8);
+  file[sof + 8] = static_cast<uint8_t>(width);
+  return file;
 }
 
 }  // namespace lumikado::testing

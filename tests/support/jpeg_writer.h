@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -39,9 +40,11 @@ struct JpegOptions {
   std::vector<JpegScan> scans{};  // a scan script of its own (any encoder's, or none's)
   bool full_chroma = false;       // every component sampled 1 x 1
   int restart_interval = 0;       // MCUs between restart markers; 0: none
+  int restart_rows = 0;           // rows of MCUs between restart markers; 0: none
   bool arithmetic = false;        // arithmetic coding instead of Huffman tables
   bool optimize_coding = false;   // Huffman tables made for the picture
   bool float_dct = false;         // the floating-point DCT instead of the integer one
+  bool grey = false;              // coded as one grey component, whatever the input
   // Written after the JFIF (or Adobe) segment, then the colour profile in as
   // many segments as it needs.
   std::vector<JpegSegment> segments{};
@@ -79,5 +82,11 @@ size_t FindMarker(const std::vector<uint8_t>& file, uint8_t marker, size_t from 
 // The file with its last scan repeated `times` more times before its end:
 // more scans than any encoder writes, each visiting the whole picture.
 std::vector<uint8_t> RepeatLastScan(const std::vector<uint8_t>& file, int times);
+// Where each scan (its header and coded data) starts and ends.
+std::vector<std::pair<size_t, size_t>> ScanSpans(const std::vector<uint8_t>& file);
+// The same with the scan'th scan (from 0) repeated.
+std::vector<uint8_t> RepeatScan(const std::vector<uint8_t>& file, size_t scan, int times);
+// The file with its frame header claiming width x height pixels.
+std::vector<uint8_t> ClaimSize(std::vector<uint8_t> file, int width, int height);
 
 }  // namespace lumikado::testing
