@@ -4,7 +4,7 @@
 # then prints for each the CPU time of our whole open (decode_tool: the file
 # read up to its end, the header, the decode), the longest stretch of CPU time
 # between two looks at キャンセル, what came of it, and djpeg -dct float's CPU
-# time; the worst of each last.
+# time (stopped after a minute of CPU); the worst of each last.
 #
 #   bash bench/hostile_jpegs.sh [build-dir] [file.jpg...]
 #
@@ -168,8 +168,11 @@ worst_ours=0 worst_wait=0 worst_name="" wait_name=""
 for f in "$work"/*.jpg "$@"; do
   line=$("$tool" "$f")
   ours=$(cut -f2 <<<"$line") wait=$(cut -f3 <<<"$line") result=$(cut -f4 <<<"$line")
-  /usr/bin/time -f "%U %S" -o "$work/time" djpeg -dct float -outfile /dev/null "$f" 2>/dev/null || true
-  djpeg_s=$(tail -1 "$work/time" | awk '{print $1 + $2}')
+  # djpeg counts no cost: a hostile file can keep it busy for many minutes,
+  # so it gets a minute of CPU.
+  /usr/bin/time -f "%U %S" -o "$work/time" \
+    bash -c 'ulimit -t 60; exec djpeg -dct float -outfile /dev/null "$1"' _ "$f" 2>/dev/null || true
+  djpeg_s=$(tail -1 "$work/time" | awk '{s = $1 + $2; print (s >= 59 ? ">60" : s)}')
   printf "%-44s %8s %8s %8s  %s\n" "$(basename "$f")" "$ours" "$wait" "$djpeg_s" "$result"
   if awk "BEGIN{exit !($ours > $worst_ours)}"; then worst_ours=$ours worst_name=$(basename "$f"); fi
   if awk "BEGIN{exit !($wait > $worst_wait)}"; then worst_wait=$wait wait_name=$(basename "$f"); fi
