@@ -19,12 +19,11 @@
 
 #include "platform/exceptions.h"
 #include "shell/picture.h"
+#include "shell/utf8.h"
 
 namespace lumikado::shell {
 
 namespace {
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 bool IsInput(QEvent::Type type) {
   switch (type) {
