@@ -14,9 +14,6 @@
 
 namespace lumikado::testing {
 
-constexpr TTriple kWhite{255, 255, 255};
-constexpr TTriple kYellow{0, 255, 255};  // B, G, R
-
 // A crop frame: top-left and bottom-right corners in view coordinates.
 struct Frame {
   int32_t x1, y1, x2, y2;
