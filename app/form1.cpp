@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "app/layout.h"
+#include "app/texts.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
 
 namespace {
 
-const char* const kJpegFilter = "JPEG イメージファイル (*.jpg)|*.jpg";
 const char16_t* const kTriggerWord = u"pilorex";
 
 template <typename T>
@@ -23,7 +23,7 @@ T* Place(T* c, int32_t l, int32_t t, int32_t w, int32_t h) {
 }  // namespace
 
 TForm1::TForm1() {
-  Caption = "ルミカド Ver.1.12";
+  Caption = texts::kWindowCaption;
   KeyPreview = true;
   Color = clBtnFace;
   FontHeight = 12;
@@ -56,10 +56,10 @@ void TForm1::CreateComponents() {
     const char* caption;
   };
   const PageSpec pages[] = {
-      {&TabSheet1, "TabSheet1", "ファイル"},   {&TabSheet7, "TabSheet7", "　編集　"},
-      {&TabSheet2, "TabSheet2", "トリミング"}, {&TabSheet3, "TabSheet3", "サイズ変更"},
-      {&TabSheet4, "TabSheet4", "　調整　"},   {&TabSheet5, "TabSheet5", "常に手前に表示"},
-      {&TabSheet6, "TabSheet6", "終了"},
+      {&TabSheet1, "TabSheet1", texts::kFileTab},   {&TabSheet7, "TabSheet7", texts::kEditTab},
+      {&TabSheet2, "TabSheet2", texts::kTrimTab},   {&TabSheet3, "TabSheet3", texts::kResizeTab},
+      {&TabSheet4, "TabSheet4", texts::kAdjustTab}, {&TabSheet5, "TabSheet5", texts::kTopmostOff},
+      {&TabSheet6, "TabSheet6", texts::kExitTab},
   };
   int index = 0;
   for (const PageSpec& p : pages) {
@@ -87,36 +87,38 @@ void TForm1::CreateComponents() {
   };
 
   // File tab.
-  SpeedButton1 = button(TabSheet1, "SpeedButton1", "開く", 0, 0, 65, 33);
-  SpeedButton2 = button(TabSheet1, "SpeedButton2", "保存", 65, 0, 64, 33);
-  SpeedButton7 = button(TabSheet1, "SpeedButton7", "削除", 129, 0, 64, 33);
+  SpeedButton1 = button(TabSheet1, "SpeedButton1", texts::kOpen, 0, 0, 65, 33);
+  SpeedButton2 = button(TabSheet1, "SpeedButton2", texts::kSave, 65, 0, 64, 33);
+  SpeedButton7 = button(TabSheet1, "SpeedButton7", texts::kDelete, 129, 0, 64, 33);
   RadioGroup1 = Place(Make<TRadioGroup>(TabSheet1, "RadioGroup1"), 208, 0, 313, 57);
-  RadioGroup1->SetCaption("保存方法");
-  RadioGroup1->Items = {"名前を付けて保存", "上書き保存", "’k-’を付ける", "通し番号を付ける"};
+  RadioGroup1->SetCaption(texts::kSaveMethod);
+  RadioGroup1->Items = {texts::kSaveAs, texts::kOverwrite, texts::kPrefixK, texts::kSerial};
   RadioGroup1->Columns = 2;
+  // Under 開く, 保存 and 削除, down to the page's bottom edge.
+  SpeedButton15 = button(TabSheet1, "SpeedButton15", texts::kPreviousPhoto, 0, 35, 96, 24);
+  SpeedButton16 = button(TabSheet1, "SpeedButton16", texts::kNextPhoto, 97, 35, 96, 24);
 
   // Edit tab.
-  SpeedButton9 = button(TabSheet7, "SpeedButton9", "カット", 0, 0, 80, 33);
-  SpeedButton10 = button(TabSheet7, "SpeedButton10", "コピー", 80, 0, 80, 33);
-  SpeedButton11 = button(TabSheet7, "SpeedButton11", "貼り付け", 160, 0, 80, 33);
+  SpeedButton9 = button(TabSheet7, "SpeedButton9", texts::kCut, 0, 0, 80, 33);
+  SpeedButton10 = button(TabSheet7, "SpeedButton10", texts::kCopy, 80, 0, 80, 33);
+  SpeedButton11 = button(TabSheet7, "SpeedButton11", texts::kPaste, 160, 0, 80, 33);
   Label6 = label(TabSheet7, "Label6", "Label6", 276, 6, 36, 13, 13);
 
   // Trimming tab.
-  SpeedButton5 = button(TabSheet2, "SpeedButton5", "トリミング", 0, 0, 81, 33);
-  SpeedButton6 = button(TabSheet2, "SpeedButton6", "元に戻す", 81, 0, 80, 33);
-  Label14 = label(TabSheet2, "Label14", "トリミングの大きさ", 8, 40, 97, 13, 13);
+  SpeedButton5 = button(TabSheet2, "SpeedButton5", texts::kTrim, 0, 0, 81, 33);
+  SpeedButton6 = button(TabSheet2, "SpeedButton6", texts::kUndo, 81, 0, 80, 33);
+  Label14 = label(TabSheet2, "Label14", texts::kCropSizeTitle, 8, 40, 97, 13, 13);
   RadioGroup2 = Place(Make<TRadioGroup>(TabSheet2, "RadioGroup2"), 224, 8, 321, 49);
-  RadioGroup2->SetCaption("縦横比");
-  RadioGroup2->Items = {"横３：縦２", "横２：縦３", "横４：縦３", "横３：縦４",
-                        "横６：縦５", "横５：縦６", "横１：縦１"};
+  RadioGroup2->SetCaption(texts::kRatio);
+  RadioGroup2->Items.assign(std::begin(texts::kRatios), std::end(texts::kRatios));
   RadioGroup2->Columns = 4;
 
   // Resize tab.
-  SpeedButton3 = button(TabSheet3, "SpeedButton3", "変更", 32, 8, 81, 33);
-  SpeedButton4 = button(TabSheet3, "SpeedButton4", "元に戻す", 113, 8, 81, 33);
+  SpeedButton3 = button(TabSheet3, "SpeedButton3", texts::kApplySize, 32, 8, 81, 33);
+  SpeedButton4 = button(TabSheet3, "SpeedButton4", texts::kUndo, 113, 8, 81, 33);
   Label3 = label(TabSheet3, "Label3", "Label3", 248, 8, 44, 16, 16);
-  Label4 = label(TabSheet3, "Label4", "変更後のサイズ", 248, 40, 108, 16, 16);
-  Label5 = label(TabSheet3, "Label5", "×", 416, 40, 16, 16, 16);
+  Label4 = label(TabSheet3, "Label4", texts::kNewSize, 248, 40, 108, 16, 16);
+  Label5 = label(TabSheet3, "Label5", texts::kTimes, 416, 40, 16, 16, 16);
   Edit1 = Place(Make<TEdit>(TabSheet3, "Edit1"), 360, 32, 49, 27);
   Edit1->SetFontHeight(19);
   Edit1->SetText("300");
@@ -127,9 +129,9 @@ void TForm1::CreateComponents() {
   // Adjust tab.
   Label1 = label(TabSheet4, "Label1", "Label1", 20, 2, 44, 16, 16);
   Label2 = label(TabSheet4, "Label2", "Label2", 180, 2, 44, 16, 16);
-  SpeedButton12 = button(TabSheet4, "SpeedButton12", "シャープ処理", 340, 0, 90, 30);
-  SpeedButton13 = button(TabSheet4, "SpeedButton13", "ぼかし処理", 430, 0, 90, 30);
-  SpeedButton14 = button(TabSheet4, "SpeedButton14", "実寸表示", 340, 32, 180, 24);
+  SpeedButton12 = button(TabSheet4, "SpeedButton12", texts::kSharpen, 340, 0, 90, 30);
+  SpeedButton13 = button(TabSheet4, "SpeedButton13", texts::kBlur, 430, 0, 90, 30);
+  SpeedButton14 = button(TabSheet4, "SpeedButton14", texts::kOfferActualSize, 340, 32, 180, 24);
   for (auto [field, name, left] :
        {std::tuple{&TrackBar1, "TrackBar1", 16}, std::tuple{&TrackBar2, "TrackBar2", 176}}) {
     TTrackBar* t = Place(Make<TTrackBar>(TabSheet4, name), left, 18, 140, 25);
@@ -140,11 +142,14 @@ void TForm1::CreateComponents() {
     t->Frequency = 4;
     *field = t;
   }
+  // Below the sliders, down to the page's bottom edge.
+  SpeedButton17 = button(TabSheet4, "SpeedButton17", texts::kTurnLeft, 16, 43, 96, 16);
+  SpeedButton18 = button(TabSheet4, "SpeedButton18", texts::kTurnRight, 113, 43, 96, 16);
 
   OpenPictureDialog1 = Make<TOpenPictureDialog>(nullptr, "OpenPictureDialog1");
-  OpenPictureDialog1->Filter = kJpegFilter;
+  OpenPictureDialog1->Filter = texts::kJpegFilter;
   SavePictureDialog1 = Make<TSavePictureDialog>(nullptr, "SavePictureDialog1");
-  SavePictureDialog1->Filter = kJpegFilter;
+  SavePictureDialog1->Filter = texts::kJpegFilter;
   Timer1 = Make<TTimer>(nullptr, "Timer1");
   Timer1->Interval = 200;
   Timer1->SetEnabled(false);
@@ -168,6 +173,7 @@ void TForm1::BindEvents() {
   }
   PageControl1->OnChange = [this](void* s) { PageControl1Change(s); };
   TabSheet2->OnExit = [this](void* s) { TabSheet2Exit(s); };
+  TabSheet2->OnEnter = [this](void* s) { TabSheet2Enter(s); };
 
   const std::pair<TSpeedButton*, void (TForm1::*)(void*)> clicks[] = {
       {SpeedButton1, &TForm1::SpeedButton1Click},   {SpeedButton2, &TForm1::SpeedButton2Click},
@@ -176,7 +182,9 @@ void TForm1::BindEvents() {
       {SpeedButton5, &TForm1::SpeedButton5Click},   {SpeedButton6, &TForm1::SpeedButton6Click},
       {SpeedButton3, &TForm1::SpeedButton3Click},   {SpeedButton4, &TForm1::SpeedButton4Click},
       {SpeedButton12, &TForm1::SpeedButton12Click}, {SpeedButton13, &TForm1::SpeedButton13Click},
-      {SpeedButton14, &TForm1::SpeedButton14Click},
+      {SpeedButton14, &TForm1::SpeedButton14Click}, {SpeedButton15, &TForm1::SpeedButton15Click},
+      {SpeedButton16, &TForm1::SpeedButton16Click}, {SpeedButton17, &TForm1::SpeedButton17Click},
+      {SpeedButton18, &TForm1::SpeedButton18Click},
   };
   for (auto [button, handler] : clicks) button->OnClick = std::bind(handler, this, _1);
   RadioGroup2->OnClick = [this](void* s) { RadioGroup2Click(s); };
@@ -190,7 +198,7 @@ void TForm1::BindEvents() {
 void TForm1::FormCreate(void* /*Sender*/) {
   PageControl1->SetWidth(ClientWidth());
   PageControl1->SetActivePage(TabSheet1);
-  sin = 1;
+  sin = kTabFile;
   ep = true;
   moused = false;
   SpeedButton4->SetEnabled(false);
@@ -223,7 +231,7 @@ void TForm1::FormResize(void* /*Sender*/) {
 
 void TForm1::FormClose(void* /*Sender*/, TCloseAction& Action) {
   if (!PictureShown()) return;
-  int answer = Application->MessageBox("保存していません。終了しますか？", "ルミカド",
+  int answer = Application->MessageBox(texts::kCloseQuestion, texts::kQuestionTitle,
                                        MB_YESNO | MB_ICONQUESTION);
   Action = answer == IDNO ? TCloseAction::caNone : TCloseAction::caFree;
 }
@@ -232,7 +240,7 @@ void TForm1::FormKeyPress(void* /*Sender*/, char16_t& Key) {
   const std::u16string word = kTriggerWord;
   if (Key == word[0]) typed.clear();
   typed.push_back(Key);
-  if (typed == word) ShowMessage("このソフトの作者はポロンです");
+  if (typed == word) ShowMessage(texts::kAuthor);
   if (typed.size() > 10) typed.clear();
 }
 

@@ -5,10 +5,12 @@
 //   view/     picture slots, fitting, clearing, view modes and panning
 //   io/       opening, dropping, saving, clipboard and shortcuts
 //   trim/     crop overlay, presets, frame dragging, trim and undo
-//   imaging/  resize tab, sharpen and blur, brightness and contrast (the
-//             handlers; the pixel code beside them knows nothing of the form)
+//   retouch/  resize tab, sharpen and blur, brightness and contrast (the
+//             handlers; the pixel code in imaging/ knows nothing of the form)
 // The tab dispatch in app/tabs.cpp calls into the others: hyouji (view/),
-// EnterTrimmingTab (trim/), EnterResizeTab and EnterAdjustTab (imaging/).
+// EnterTrimmingTab (trim/), EnterResizeTab and EnterAdjustTab (retouch/).
+// Whatever replaces the picture shown goes through ShowPicture (view/), which
+// enters the tab shown again, so that the tab describes the picture on screen.
 //
 // Pixels: "view" pixels are those of the window, in which Image1 shows the
 // picture stretched and the overlay Image4 lies exactly over it; "full"
@@ -22,8 +24,32 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "trim/geometry.h"
 
 namespace lumikado {
+
+// The working tabs, numbered as their pages (TabSheet1 ... TabSheet7).
+enum WorkingTab : int32_t {
+  kTabFile = 1,
+  kTabTrim = 2,
+  kTabResize = 3,
+  kTabAdjust = 4,
+  kTabEdit = 7,
+};
+
+enum class ViewMode { kFitted, kActualSize };
+
+// How the picture shown came to be, for ShowPicture.
+enum class PictureChange {
+  // Opened or dropped (kOpened: the picture is its file's) or pasted: placed
+  // afresh, fitted, its own loaded copy; the snapshot of the picture before
+  // ends with it.
+  kOpened,
+  kPasted,
+  // Cut, resampled, restored from the snapshot: the same picture's next
+  // state, fitted again at the corner of the picture area.
+  kEdit,
+};
 
 class TForm1 : public TForm {
  public:
@@ -50,6 +76,8 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton2;  // 保存
   TSpeedButton* SpeedButton7;  // 削除
   TRadioGroup* RadioGroup1;  // 保存方法: 名前を付けて / 上書き / ’k-’を付ける / 通し番号
+  TSpeedButton* SpeedButton15;  // 前の画像 (also PageUp): the photo before in its folder
+  TSpeedButton* SpeedButton16;  // 次の画像 (also PageDown): the photo after
   // 編集 tab
   TSpeedButton* SpeedButton9;   // カット
   TSpeedButton* SpeedButton10;  // コピー
@@ -76,45 +104,84 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton14;  // 実寸表示 / ウインドウ枠に合わせる: the view mode
   TTrackBar* TrackBar1;         // brightness, -16..16
   TTrackBar* TrackBar2;         // contrast, -16..16
+  TSpeedButton* SpeedButton17;  // 左に回転: a quarter turn anticlockwise
+  TSpeedButton* SpeedButton18;  // 右に回転: a quarter turn clockwise
   // Not shown in the window:
   TOpenPictureDialog* OpenPictureDialog1;
   TSavePictureDialog* SavePictureDialog1;
   TTimer* Timer1;  // the second pass of clearing the slots, 200 ms later
 
   // ---- fields ----
-  // True while the next change event is the program's own: the first resize
-  // after start-up, and a size field the program fills in (the other field
-  // then does not follow).
+  // Each field has one meaning and one writer: the folder named before it.
+  // Other folders read a field or ask its owner; they never write it.
+
+  // app/ (form1.cpp): true from start-up until the first resize, which then
+  // only keeps the window's minimum size.
   bool ep = false;
-  bool moused = false;  // the view is being panned with the left button
-  // The opened file, a full path byte for byte as the file system spells it;
-  // the save starts from it.
+  // app/ (tabs.cpp): the last working tab.
+  WorkingTab sin = kTabFile;
+  // app/ (tabs.cpp): the window is kept above all others; TabSheet5's caption
+  // offers the other state.
+  bool ontop = false;
+  // app/ (tabs.cpp): the user has been told the desktop cannot keep the
+  // window on top.
+  bool ontop_told = false;
+  // app/ (form1.cpp): the last keys typed, matched against a hidden word.
+  std::u16string typed;
+
+  // view/ (viewmode.cpp): fitted below the tab strip or at actual size;
+  // SpeedButton14's caption offers the other mode.
+  ViewMode viewmode = ViewMode::kFitted;
+  // view/ (viewmode.cpp): the view is being panned with the left button.
+  bool moused = false;
+  // view/ (viewmode.cpp): where within the view the pan's press went down,
+  // view pixels.
+  int32_t panx = 0;
+  int32_t pany = 0;
+
+  // io/: the opened file, a full path byte for byte as the file system spells
+  // it; the save starts from it.
   std::string filname;
-  // The colour profile of the file shown, written into the saved file; empty
-  // for a pasted picture and after clearing.
+  // io/: the colour profile of the file shown, written into the saved file;
+  // empty for a pasted picture and after clearing.
   std::vector<uint8_t> icc;
-  int32_t x1 = 0;  // crop frame, left edge, view pixels
-  int32_t x2 = 0;  // crop frame, right edge, view pixels
-  int32_t y1 = 0;  // crop frame, top edge, view pixels
-  int32_t y2 = 0;  // crop frame, bottom edge, view pixels
-  // What the mouse holds on the overlay (trim::DragMode): 0 nothing, the
-  // corners 1 top-left, 2 top-right, 3 bottom-right, 4 bottom-left, 5 the
-  // whole frame (a move).
-  int32_t size = 0;
-  // The press on the overlay, view pixels: the press point for a corner, its
-  // offset from (x1, y1) for a move.
+  // io/: the file the user last asked to open (by the dialog, a drop, 前の画像
+  // or 次の画像), as the file system spells it, even when it failed to open:
+  // the neighbour buttons start from it. A save leaves it (unlike filname,
+  // which a 'k-' save renames), and so does clearing.
+  std::string last_opened;
+  // view/ (slots.cpp): the picture shown is no longer the file as opened:
+  // every edit and a paste (it is in no file) set it, an opened file clears
+  // it. The sliders' positions count besides (PictureChanged).
+  bool changed = false;
+
+  // trim/: the crop frame in view pixels; all 0 while none is drawn.
+  int32_t x1 = 0;
+  int32_t x2 = 0;
+  int32_t y1 = 0;
+  int32_t y2 = 0;
+  // trim/: a frame is drawn on the overlay and Label14 names its crop size
+  // (trix x triy): the only state in which the trim cuts.
+  bool framed = false;
+  // trim/ (drag.cpp): what the mouse holds on the overlay.
+  trim::DragMode size = trim::kNoDrag;
+  // trim/ (drag.cpp): the press on the overlay, view pixels: the press point
+  // for a corner, its offset from (x1, y1) for a move.
   int32_t tx = 0;
   int32_t ty = 0;
-  int32_t wx = 0;   // the ratio preset's width part (3 of 3:2); 0 before a choice
-  int32_t hy = 0;   // the ratio preset's height part (2 of 3:2)
-  int32_t sin = 0;  // the last working tab: 1 file, 2 trim, 3 resize, 4 adjust, 7 edit
-  // The crop size in full pixels, as Label14 shows it; while the view is
-  // panned, the press point in view pixels instead.
+  // trim/ (presets.cpp): the ratio preset's width part (3 of 3:2) and height
+  // part; 0 before a choice.
+  int32_t wx = 0;
+  int32_t hy = 0;
+  // trim/ (presets.cpp): the crop size in full pixels, as Label14 shows it.
   int32_t trix = 0;
   int32_t triy = 0;
-  double bai = 0;           // full pixels per view pixel, measured on the width
-  std::u16string typed;     // the last keys typed, matched against a hidden word
-  bool ontop_told = false;  // the user has been told the desktop cannot keep the window on top
+  // trim/: full pixels per view pixel, measured on the width.
+  double bai = 0;
+
+  // retouch/ (resize_tab.cpp): one size field is writing the other, which
+  // then does not write back.
+  bool linking = false;
 
   // ---- app/ ----
   void FormCreate(void* Sender);
@@ -129,10 +196,22 @@ class TForm1 : public TForm {
   // Sizes the view for a W x H picture inside the area below the tab strip;
   // with place, also puts it at the strip's bottom left corner.
   void FitToWindow(int32_t W, int32_t H, bool place);
+  // Replaces the picture shown: the view and the working copy, for a new
+  // picture also the loaded copy. The view is fitted at the area's corner; a
+  // new picture also ends the undo snapshot and enters the tab shown afresh.
+  void ShowPicture(const TBitmap& picture, PictureChange change);
+  // The picture shown was changed where it stands (a filter).
+  void MarkEdited() { changed = true; }
   void ClearPictures();  // the first pass; Timer1 runs the second
+  // Both undo buttons restore this snapshot; a new picture ends it.
+  void TakeSnapshot();
+  void EndSnapshot();
+  bool HasSnapshot() const;
   void SpeedButton7Click(void* Sender);
   void Timer1Timer(void* Sender);
   void SpeedButton14Click(void* Sender);
+  // Records the view mode; the mode button's caption offers the other one.
+  void SetViewMode(ViewMode mode);
   void hyouji();
   // After the window's size changed: the view fitted again, or at actual
   // size kept so, its pan kept as far as the new area allows.
@@ -149,10 +228,20 @@ class TForm1 : public TForm {
   void SpeedButton10Click(void* Sender);
   void SpeedButton11Click(void* Sender);
   void FormKeyDown(void* Sender, uint16_t& Key, TShiftState Shift);
+  void SpeedButton15Click(void* Sender);
+  void SpeedButton16Click(void* Sender);
+  // Whether the picture shown holds work that is in no file: changed since it
+  // was opened, pasted, or with a slider away from 0.
+  bool PictureChanged() const;
 
   // ---- trim/ ----
   void EnterTrimmingTab();  // the trimming branch of the tab dispatch
+  // Leaving the tab (another tab, the focus leaving the page, no picture)
+  // hides the overlay and forgets the frame; the focus coming back into the
+  // page enters the tab afresh.
+  void LeaveTrimmingTab();
   void TabSheet2Exit(void* Sender);
+  void TabSheet2Enter(void* Sender);
   void DrawCropFrame(TColor Color);
   void DrawCornerMark();
   void RadioGroup2Click(void* Sender);
@@ -163,7 +252,7 @@ class TForm1 : public TForm {
   void SpeedButton5Click(void* Sender);
   void SpeedButton6Click(void* Sender);
 
-  // ---- imaging/ ----
+  // ---- retouch/ ----
   void EnterResizeTab();  // the resize branch of the tab dispatch
   void Edit1Change(void* Sender);
   void Edit2Change(void* Sender);
@@ -175,12 +264,20 @@ class TForm1 : public TForm {
   void bricon();
   void TrackBar1Change(void* Sender);
   void TrackBar2Change(void* Sender);
+  void SpeedButton17Click(void* Sender);  // retouch/rotate_buttons.cpp
+  void SpeedButton18Click(void* Sender);
 
  private:
   void CreateComponents();
   void BindEvents();
-  // Opens a decoded picture into the slots: the shared tail of open and drop.
-  void ShowOpenedPicture(const TBitmap& bitmap);
+  // Runs the entry of the working tab shown, as a pick of it does.
+  void EnterShownTab();
+  // Opens the JPEG file at path: the dialog, a drop and the neighbour
+  // buttons end here. An open that fails names the file in filname once its
+  // header was read, or whatever happened when `name_unread` is set (a drop).
+  void OpenFile(const std::string& path, bool name_unread);
+  // The photo before (step -1) or after (+1) last_opened in its folder.
+  void OpenNeighbour(int step);
 };
 
 }  // namespace lumikado

@@ -1,61 +1,83 @@
 // The tab strip: working tabs, and two command tabs that act and go back.
 #include "app/form1.h"
+#include "app/texts.h"
 
 namespace lumikado {
 
-namespace {
-const char* const kEditHint =
-    "ここではクリップボードに画像をコピーしたり\n\rクリップボードの画像を貼り付けたりします。";
-const char* const kTopmostOff = "常に手前に表示";
-const char* const kTopmostOn = "手前表示を解除";
-const char* const kNoTopmost =
-    "この環境ではウインドウを常に手前に表示できません。"
-    "ウインドウマネージャーのメニューから設定してください。";
-}  // namespace
+using texts::kEditHint;
+using texts::kNoTopmost;
+using texts::kTopmostOff;
+using texts::kTopmostOn;
+
+void TForm1::EnterShownTab() {
+  if (!PictureShown()) return;
+  // A working tab left standing without a picture is entered now, and so
+  // becomes the last working tab, as a pick of it would make it.
+  if (TabSheet2->Visible()) {
+    EnterTrimmingTab();
+    sin = kTabTrim;
+  }
+  if (TabSheet3->Visible()) {
+    EnterResizeTab();
+    sin = kTabResize;
+  }
+  if (TabSheet4->Visible()) {
+    EnterAdjustTab();
+    sin = kTabAdjust;
+  }
+}
 
 void TForm1::PageControl1Change(void* /*Sender*/) {
   auto page_of_sin = [this]() -> TTabSheet* {
     switch (sin) {
-      case 1:
+      case kTabFile:
         return TabSheet1;
-      case 2:
+      case kTabTrim:
         return TabSheet2;
-      case 3:
+      case kTabResize:
         return TabSheet3;
-      case 4:
+      case kTabAdjust:
         return TabSheet4;
-      case 7:
+      case kTabEdit:
         return TabSheet7;
-      default:
-        return nullptr;
     }
+    return nullptr;
   };
   // Back to the file or edit tab when that was the last working tab.
   auto send_back = [&] {
-    if (sin == 1 || sin == 7) PageControl1->SetActivePage(page_of_sin());
+    if (sin == kTabFile || sin == kTabEdit) PageControl1->SetActivePage(page_of_sin());
   };
+  // A command tab goes back to the last working tab. The trimming tab's
+  // overlay went when the strip left it, so it is entered afresh, as a pick
+  // enters it; the other tabs come back as they were.
   auto return_to_last = [&] {
-    if (TTabSheet* p = page_of_sin()) PageControl1->SetActivePage(p);
+    TTabSheet* p = page_of_sin();
+    if (!p) return;
+    PageControl1->SetActivePage(p);
+    if (p == TabSheet2) EnterTrimmingTab();
   };
+
+  // The overlay and its frame belong to the trimming tab.
+  if (!TabSheet2->Visible()) LeaveTrimmingTab();
 
   if (TabSheet1->Visible()) {
     hyouji();
-    sin = 1;
+    sin = kTabFile;
   }
   if (TabSheet2->Visible()) {
     if (!PictureShown()) return send_back();
     EnterTrimmingTab();
-    sin = 2;
+    sin = kTabTrim;
   }
   if (TabSheet3->Visible()) {
     if (!PictureShown()) return send_back();
     EnterResizeTab();
-    sin = 3;
+    sin = kTabResize;
   }
   if (TabSheet4->Visible()) {
     if (!PictureShown()) return send_back();
     EnterAdjustTab();
-    sin = 4;
+    sin = kTabAdjust;
   }
   if (TabSheet5->Visible()) {
     return_to_last();
@@ -64,12 +86,10 @@ void TForm1::PageControl1Change(void* /*Sender*/) {
       // happen. Said once; the tab then does nothing.
       if (!ontop_told) ShowMessage(kNoTopmost);
       ontop_told = true;
-    } else if (TabSheet5->Caption() == kTopmostOff) {
-      Application->Services().SetTopmost(true);
-      TabSheet5->SetCaption(kTopmostOn);
     } else {
-      Application->Services().SetTopmost(false);
-      TabSheet5->SetCaption(kTopmostOff);
+      ontop = !ontop;
+      Application->Services().SetTopmost(ontop);
+      TabSheet5->SetCaption(ontop ? kTopmostOn : kTopmostOff);
     }
   }
   if (TabSheet6->Visible()) {
@@ -78,7 +98,7 @@ void TForm1::PageControl1Change(void* /*Sender*/) {
   }
   if (TabSheet7->Visible()) {
     Label6->SetCaption(kEditHint);
-    sin = 7;
+    sin = kTabEdit;
   }
 }
 

@@ -5,7 +5,8 @@
 // (threads:1) and on all of them (threads:0). The kernels are the best of
 // this processor, or the set LUMIKADO_SIMD_TARGET names. The pictures are the
 // shared test photos, decoded from the JPEG files that bench/imaging_peers.py
-// reads too.
+// reads too. The report's context names the set (simd_target) and every set
+// this processor has (simd_targets).
 //
 //   build/bench/imaging_bench --benchmark_repetitions=9
 //     --benchmark_report_aggregates_only=true
@@ -20,6 +21,7 @@
 #include "app/form1.h"
 #include "bench/test_photo.h"
 #include "imaging/convolve.h"
+#include "imaging/kernels.h"
 #include "imaging/resample.h"
 #include "platform/jpeg.h"
 #include "platform/strips.h"
@@ -160,4 +162,18 @@ BENCHMARK_CAPTURE(BM_NewPicture, 4000x2666, 4000, 2666)
 }  // namespace
 }  // namespace lumikado
 
-BENCHMARK_MAIN();
+// The vector set the kernels run and every set this processor has, in the
+// context of the report, so that a script can name the set it measured.
+int main(int argc, char** argv) {
+  using lumikado::simd::Kernels;
+  std::string sets;
+  for (const Kernels* k : lumikado::simd::Supported())
+    sets += (sets.empty() ? "" : ",") + std::string(k->name);
+  benchmark::AddCustomContext("simd_target", lumikado::simd::Best().name);
+  benchmark::AddCustomContext("simd_targets", sets);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,11 @@
 #!/bin/bash
 # Installs the peers from Debian's packages, builds the imaging benchmark and
 # prints our medians, on one thread and on every core, beside OpenCV, Pillow
-# and libvips on one thread on the same pictures, with the ratios.
+# and libvips on one thread on the same pictures, with the ratios; or, with
+# "sets", every kernel at every vector set this processor has beside OpenCV
+# held to the same instructions, on one thread.
 #
-#   bash bench/imaging_peers.sh [build-dir] [repetitions] [all|opencv]
+#   bash bench/imaging_peers.sh [build-dir] [repetitions] [all|opencv|sets]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-imaging}"

@@ -174,6 +174,43 @@ inline size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch,
   return HalfOut(0, w2, w2, scratch, out, ties, 0);
 }
 
+inline void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base,
+                        const uint8_t* pick, const float* w, size_t stride, int taps,
+                        float* const* out, size_t n) {
+  for (int r = 0; r < count; ++r)
+    for (size_t j = 0; j < n; ++j) {
+      const uint8_t* p = rows[r] + base[j / 4] + pick[4 * j];
+      float s = static_cast<float>(p[0]) * w[j];
+      for (int k = 1; k < taps; ++k) s = s + static_cast<float>(p[3 * k]) * w[k * stride + j];
+      out[r][j] = s;
+    }
+}
+
+// Target pixels x0 .. x1 - 1 of a source row filtered for the doubling.
+inline void DoubleFilter(const uint8_t* row, int32_t w, int32_t x0, int32_t x1, uint16_t* h) {
+  for (int32_t x = x0; x < x1; ++x) {
+    const int32_t k = x / 2, side = x % 2 ? std::min(k + 1, w - 1) : std::max(k - 1, 0);
+    for (int c = 0; c < 3; ++c)
+      h[3 * x + c] = static_cast<uint16_t>(3 * row[3 * k + c] + row[3 * side + c]);
+  }
+}
+
+// S of the doubling mod 16 is 8, and S is below 256.
+constexpr int kLowHalfBits = 0xFF0F;
+constexpr int kLowHalf = 8;
+
+inline size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t* below,
+                         size_t i, size_t n, uint8_t* upper, uint8_t* lower, uint32_t* ties,
+                         size_t found) {
+  for (; i < n; ++i) {
+    const int t = 3 * centre[i], up = t + above[i], down = t + below[i];
+    upper[i] = static_cast<uint8_t>((up + 7) >> 4);
+    lower[i] = static_cast<uint8_t>((down + 7) >> 4);
+    if ((up & kLowHalfBits) == kLowHalf) ties[found++] = static_cast<uint32_t>(i);
+  }
+  return found;
+}
+
 }  // namespace lumikado::simd::plain
 
 #endif  // LUMIKADO_KERNELS_PLAIN
@@ -210,9 +247,20 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
 size_t Adjust(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p) {
   return plain::Adjust(in, out, 0, n, p);
 }
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-               uint32_t* ties) {
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
   return plain::HalfRow(rows, w2, scratch, out, ties);
+}
+void DoubleFilter(const uint8_t* row, int32_t w, uint16_t* h) {
+  plain::DoubleFilter(row, w, 0, 2 * w, h);
+}
+size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t* below, size_t n,
+                  uint8_t* upper, uint8_t* lower, uint32_t* ties) {
+  return plain::DoubleRows(above, centre, below, 0, n, upper, lower, ties, 0);
+}
+void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base, const uint8_t* pick,
+                 const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  plain::SpreadBytes(rows, count, base, pick, w, stride, taps, out, n);
 }
 void BoxRow(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
             BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out) {
@@ -253,16 +301,22 @@ void VerticalBytes(const uint8_t* const* rows, const float* w, int taps, float* 
   const size_t N = hn::Lanes(df);
   size_t i = 0;
   for (; i + kUnroll * N <= n; i += kUnroll * N) {
+    // Once a cache line of each row.
+    const bool ask = i % 64 == 0;
+    // Unrolled in full, or GCC keeps the sums in memory.
     VF acc[kUnroll];
-    hwy::Prefetch(rows[0] + i + kPrefetchAhead);
+    if (ask) hwy::Prefetch(rows[0] + i + kPrefetchAhead);
     const VF w0 = hn::Set(df, w[0]);
+    HWY_UNROLL(4)
     for (size_t j = 0; j < kUnroll; ++j) acc[j] = hn::Mul(BytesAsFloats(rows[0] + i + j * N), w0);
     for (int k = 1; k < taps; ++k) {
-      hwy::Prefetch(rows[k] + i + kPrefetchAhead);
+      if (ask) hwy::Prefetch(rows[k] + i + kPrefetchAhead);
       const VF wk = hn::Set(df, w[k]);
+      HWY_UNROLL(4)
       for (size_t j = 0; j < kUnroll; ++j)
         acc[j] = hn::MulAdd(BytesAsFloats(rows[k] + i + j * N), wk, acc[j]);
     }
+    HWY_UNROLL(4)
     for (size_t j = 0; j < kUnroll; ++j) hn::StoreU(acc[j], df, out + i + j * N);
   }
   plain::VerticalBytes(rows, w, taps, out, i, n);
@@ -424,6 +478,72 @@ void Horizontal(const float* in, const int32_t* first3, const float* w4, int tap
 
 #endif
 
+// Adds the index of every one of kUnroll vectors of values that lies near a
+// half, by the test of plain::RoundOne.
+HWY_INLINE size_t FindNear(const VF* x, float margin, size_t i, uint32_t* near, size_t found) {
+  const DF df;
+  const size_t N = hn::Lanes(df);
+  alignas(64) float v[kUnroll * hn::MaxLanes(df)];
+  for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
+  uint8_t ignored;
+  for (size_t k = 0; k < kUnroll * N; ++k)
+    if (plain::RoundOne(v[k], margin, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
+  return found;
+}
+
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+
+// Values x of 0 to 256 whose distance from their nearest integer stays at
+// or below this are not near a half for plain::RoundOne with the margin:
+// that test adds at most 256 margin to the distance, and its own rounding
+// less than 2^-20.
+HWY_INLINE float FarFromHalf(float margin) { return plain::kNearHalf - 256 * margin - 0x1p-20f; }
+
+// Stores the nearest integers of kUnroll vectors of values from 0 to 255,
+// halves to even (the processor's rounding mode), as bytes, and adds the
+// index of every value that lies near a half, by the test of
+// plain::RoundOne. A quick test of the distances alone tells that none is.
+HWY_INLINE size_t RoundBlock(const VF* x, float margin, uint8_t* out, size_t i, uint32_t* near,
+                             size_t found) {
+#if HWY_TARGET == HWY_AVX2
+  const __m256 sign = _mm256_set1_ps(-0.0f);
+  __m256 worst = _mm256_setzero_ps();
+  __m256i r[kUnroll];
+  HWY_UNROLL(4)
+  for (size_t j = 0; j < kUnroll; ++j) {
+    r[j] = _mm256_cvtps_epi32(x[j].raw);
+    const __m256 d = _mm256_sub_ps(x[j].raw, _mm256_cvtepi32_ps(r[j]));
+    worst = _mm256_max_ps(worst, _mm256_andnot_ps(sign, d));
+  }
+  // The packs work in 128-bit halves: four bytes of each quarter of the
+  // vectors come out in the order 0 2 4 6 1 3 5 7.
+  const __m256i bytes =
+      _mm256_packus_epi16(_mm256_packs_epi32(r[0], r[1]), _mm256_packs_epi32(r[2], r[3]));
+  _mm256_storeu_si256(
+      reinterpret_cast<__m256i*>(out + i),
+      _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+  const bool far =
+      _mm256_testz_ps(_mm256_cmp_ps(worst, _mm256_set1_ps(FarFromHalf(margin)), _CMP_GT_OQ),
+                      _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+#else
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  __m128 worst = _mm_setzero_ps();
+  __m128i r[kUnroll];
+  HWY_UNROLL(4)
+  for (size_t j = 0; j < kUnroll; ++j) {
+    r[j] = _mm_cvtps_epi32(x[j].raw);
+    const __m128 d = _mm_sub_ps(x[j].raw, _mm_cvtepi32_ps(r[j]));
+    worst = _mm_max_ps(worst, _mm_andnot_ps(sign, d));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                   _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
+  const bool far = _mm_movemask_ps(_mm_cmpgt_ps(worst, _mm_set1_ps(FarFromHalf(margin)))) == 0;
+#endif
+  return HWY_LIKELY(far) ? found : FindNear(x, margin, i, near, found);
+}
+
+#else
+
 // Stores the nearest integers of kUnroll vectors of values from 0 to 255,
 // halves to even, as bytes, and adds the index of every value that lies
 // near a half, by the test of plain::RoundOne.
@@ -453,13 +573,10 @@ HWY_INLINE size_t RoundBlock(const VF* x, float margin, uint8_t* out, size_t i, 
   }
   if (hn::AllFalse(df, hn::Gt(worst, hn::Set(df, plain::kNearHalf)))) return found;
   // Rare: find them one by one, by the same test.
-  alignas(64) float v[kUnroll * hn::MaxLanes(df)];
-  for (size_t j = 0; j < kUnroll; ++j) hn::Store(x[j], df, v + j * N);
-  uint8_t ignored;
-  for (size_t k = 0; k < kUnroll * N; ++k)
-    if (plain::RoundOne(v[k], margin, &ignored)) near[found++] = static_cast<uint32_t>(i + k);
-  return found;
+  return FindNear(x, margin, i, near, found);
 }
+
+#endif
 
 size_t RoundBytes(const float* v, size_t n, float margin, uint8_t* out, uint32_t* near) {
   const DF df;
@@ -514,6 +631,25 @@ size_t VerticalRound(const float* const* rows, const float* w, int taps, size_t 
   return plain::VerticalRound(rows, w, taps, i, n, margin, out, near, found);
 }
 
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_SSE4 || \
+    HWY_TARGET == HWY_SSSE3
+
+// Adds j + i to ties for every 16-bit lane i that a comparison set, from its
+// byte mask (two bits a lane).
+HWY_INLINE size_t AddTies(uint32_t bits, size_t j, uint32_t* ties, size_t found) {
+  for (; bits; bits &= ~(3u << __builtin_ctz(bits)))
+    ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits) / 2);
+  return found;
+}
+
+// Adds j + i to ties for every bit i of bits.
+HWY_INLINE size_t AddByteTies(uint32_t bits, size_t j, uint32_t* ties, size_t found) {
+  for (; bits; bits &= bits - 1) ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits));
+  return found;
+}
+
+#endif
+
 #if HWY_TARGET == HWY_AVX3
 
 // AVX-512 picks 16-bit lanes from two whole vectors, so the halving keeps
@@ -558,8 +694,8 @@ HWY_INLINE __m512i HalfFilter(const uint16_t* p) {
   return _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, _mm512_set1_epi16(7)));
 }
 
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-               uint32_t* ties) {
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
   const size_t n = 6 * static_cast<size_t>(w2), bytes = 3 * static_cast<size_t>(w2);
   // v[-3 .. -1] and v[n .. n + 2] repeat the edge pixels.
   uint16_t* v = scratch + 8;
@@ -599,6 +735,200 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
     const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
     out[j] = static_cast<uint8_t>((s + 127) >> 8);
     if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+
+// Without lane permutations across a whole vector, the halving filters each
+// source row first, at the target columns only: one byte shuffle puts the
+// bytes of two taps of every target byte side by side, and one
+// multiply-add of unsigned bytes by signed ones weighs and adds them. Each
+// source row is filtered once, for the two target rows that use it; the
+// four filtered rows of a target row then add up in 16-bit lanes.
+
+// Source row r (2y - 1 + k for rows[k]) keeps its filtered form in slot
+// r mod 4 of the scratch.
+HWY_INLINE uint16_t* HalfSlot(uint16_t* scratch, int32_t w2, int32_t source_row) {
+  const size_t skip = (64 - reinterpret_cast<uintptr_t>(scratch) % 64) % 64 / sizeof(uint16_t);
+  return scratch + skip + static_cast<size_t>(source_row & 3) * HalfRowStride(w2);
+}
+
+// One target pixel x of a filtered row: the edge pixel stands in beyond it.
+HWY_INLINE void HalfFilterPixel(const uint8_t* row, int32_t w2, int32_t x, uint16_t* h) {
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t* p = row + 6 * static_cast<size_t>(x) + c;
+    const int left = x == 0 ? p[0] : p[-3], right = x == w2 - 1 ? p[3] : p[6];
+    h[3 * x + c] = static_cast<uint16_t>(left + 7 * (p[0] + p[3]) + right);
+  }
+}
+
+// h[3x + c] = b(2x - 1) + 7 b(2x) + 7 b(2x + 1) + b(2x + 2) in channel c, for
+// every target pixel x, of two source rows side by side, so that both are
+// read from memory at once. From bytes 6x - 3 on, the shuffle pairs the
+// outer left tap with the inner left one of pixels x and x + 1, lane by
+// lane; from bytes 6x + 3 on, the same shuffle pairs the inner right tap
+// with the outer right one.
+// Target pixels x0 .. x1 - 1 only; the vectors may write the values of a
+// few pixels after them.
+HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x0, int32_t x1,
+                               uint16_t* const* h) {
+  const size_t bytes = 6 * static_cast<size_t>(w2);
+  const uint8_t *const upper = rows[0], *const lower = rows[1];
+  uint16_t *const h_upper = h[0], *const h_lower = h[1];
+  int32_t x = x0;
+  if (x == 0) {
+    HalfFilterPixel(upper, w2, 0, h_upper);
+    HalfFilterPixel(lower, w2, 0, h_lower);
+    x = 1;
+  }
+#if HWY_TARGET == HWY_AVX2
+  {
+    // Four pixels a step: the second lane takes the bytes of pixels x + 2
+    // and x + 3, from 12 bytes further on.
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i one_seven = _mm256_set1_epi16(0x0701), seven_one = _mm256_set1_epi16(0x0107);
+    // Six 16-bit lanes of each half, side by side.
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    auto lanes = [](const uint8_t* p) {
+      return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                 reinterpret_cast<const __m128i*>(p));
+    };
+    auto step = [&](const uint8_t* p, uint16_t* out) {
+      const __m256i left =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p - 3), pairs), one_seven);
+      const __m256i right =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p + 3), pairs), seven_one);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
+    };
+    // The last x whose step stays inside the stretch and reads inside the
+    // rows (6x + 31 <= 6 w2).
+    const int32_t last = std::min(x1 - 4, w2 - 6);
+    for (; x <= last; x += 4) {
+      const size_t at = 6 * static_cast<size_t>(x);
+      step(upper + at, h_upper + 3 * x);
+      step(lower + at, h_lower + 3 * x);
+    }
+  }
+#endif
+  // Two pixels a step.
+  const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+  const __m128i one_seven = _mm_set1_epi16(0x0701), seven_one = _mm_set1_epi16(0x0107);
+  auto step = [&](const uint8_t* p, uint16_t* out) {
+    const __m128i left = _mm_maddubs_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)), pairs),
+        one_seven);
+    const __m128i right = _mm_maddubs_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), pairs),
+        seven_one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(left, right));
+  };
+  // As above, for a step of two pixels (6x + 19 <= 6 w2); two steps a turn.
+  const int32_t last = std::min(x1 - 2, w2 - 4);
+  auto steps = [&](int32_t at_x) {
+    const size_t at = 6 * static_cast<size_t>(at_x);
+    step(upper + at, h_upper + 3 * at_x);
+    step(lower + at, h_lower + 3 * at_x);
+  };
+  for (; x + 2 <= last; x += 4) {
+    steps(x);
+    steps(x + 2);
+  }
+  if (x <= last) {
+    steps(x);
+    x += 2;
+  }
+  for (; x < x1; ++x) {
+    HalfFilterPixel(upper, w2, x, h_upper);
+    HalfFilterPixel(lower, w2, x, h_lower);
+  }
+}
+
+// Target bytes j .. end - 1 from the four filtered rows h: S = h[0] + 7
+// (h[1] + h[2]) + h[3].
+HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8_t* out,
+                           uint32_t* ties, size_t found) {
+  const uint16_t *h0 = h[0], *h1 = h[1], *h2 = h[2], *h3 = h[3];
+
+#if HWY_TARGET == HWY_AVX2
+  {
+    const __m256i seven = _mm256_set1_epi16(7), round = _mm256_set1_epi16(127);
+    const __m256i low = _mm256_set1_epi16(plain::kOddHalfBits);
+    const __m256i half = _mm256_set1_epi16(plain::kOddHalf);
+    auto sum = [&](size_t i) {
+      auto load = [i](const uint16_t* r) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+      };
+      return _mm256_add_epi16(_mm256_add_epi16(load(h0), load(h3)),
+                              _mm256_mullo_epi16(_mm256_add_epi16(load(h1), load(h2)), seven));
+    };
+    for (; j + 32 <= end; j += 32) {
+      const __m256i a = sum(j), b = sum(j + 16);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
+                                                _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+                          _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+      const __m256i tie_a = _mm256_cmpeq_epi16(_mm256_and_si256(a, low), half);
+      const __m256i tie_b = _mm256_cmpeq_epi16(_mm256_and_si256(b, low), half);
+      if (HWY_UNLIKELY(
+              !_mm256_testz_si256(_mm256_or_si256(tie_a, tie_b), _mm256_or_si256(tie_a, tie_b)))) {
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_a)), j, ties, found);
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_b)), j + 16, ties, found);
+      }
+    }
+  }
+#endif
+  {
+    const __m128i seven = _mm_set1_epi16(7), round = _mm_set1_epi16(127);
+    const __m128i low = _mm_set1_epi16(plain::kOddHalfBits), half = _mm_set1_epi16(plain::kOddHalf);
+    auto sum = [&](size_t i) {
+      auto load = [i](const uint16_t* r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+      };
+      return _mm_add_epi16(_mm_add_epi16(load(h0), load(h3)),
+                           _mm_mullo_epi16(_mm_add_epi16(load(h1), load(h2)), seven));
+    };
+    for (; j + 16 <= end; j += 16) {
+      const __m128i a = sum(j), b = sum(j + 8);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                       _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
+                                        _mm_srli_epi16(_mm_add_epi16(b, round), 8)));
+      const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
+      const __m128i tie_b = _mm_cmpeq_epi16(_mm_and_si128(b, low), half);
+      const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(tie_a, tie_b)));
+      if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, j, ties, found);
+    }
+  }
+  for (; j < end; ++j) {
+    const int s = h0[j] + 7 * (h1[j] + h2[j]) + h3[j];
+    out[j] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+// Target pixels a stretch: the filtering of the source rows, which waits on
+// the memory, takes turns with the sums, which do not, so that the
+// processor's own fetching of the rows goes on during the sums.
+constexpr int32_t kHalfStretch = 128;
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued, uint16_t* scratch,
+               uint8_t* out, uint32_t* ties) {
+  const int32_t first = 2 * y - 1;
+  const uint16_t* const h[4] = {HalfSlot(scratch, w2, first), HalfSlot(scratch, w2, first + 1),
+                                HalfSlot(scratch, w2, first + 2), HalfSlot(scratch, w2, first + 3)};
+  size_t found = 0;
+  for (int32_t x0 = 0; x0 < w2; x0 += kHalfStretch) {
+    const int32_t x1 = std::min(w2, x0 + kHalfStretch);
+    for (int k = continued ? 2 : 0; k < 4; k += 2) {
+      uint16_t* const pair[2] = {HalfSlot(scratch, w2, first + k),
+                                 HalfSlot(scratch, w2, first + k + 1)};
+      HalfFilterRows(rows + k, w2, x0, x1, pair);
+    }
+    found = HalfSums(h, 3 * static_cast<size_t>(x0), 3 * static_cast<size_t>(x1), out, ties, found);
   }
   return found;
 }
@@ -653,8 +983,8 @@ HWY_INLINE hn::Vec<DWB> HalfBytes(const uint16_t* even, const uint16_t* odd, hn:
   return hn::DemoteTo(DWB(), hn::BitCast(DS(), hn::ShiftRight<8>(hn::Add(s, hn::Set(dw, 127)))));
 }
 
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-               uint32_t* ties) {
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
   const hn::ScalableTag<uint8_t> d8;
   const DW dw;
   const DWB dwb;
@@ -694,6 +1024,229 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_
     }
   }
   return plain::HalfOut(static_cast<int32_t>(x), w2, w2, scratch, out, ties, found);
+}
+
+#endif
+
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_SSE4 || \
+    HWY_TARGET == HWY_SSSE3
+
+// The doubling filters a source row as the halving does: a byte shuffle puts
+// each target byte's own source byte beside the one of the neighbour on its
+// side, and a multiply-add weighs them 3 and 1. Four source pixels (12
+// bytes) make eight target pixels, 24 values, three vectors of eight: the
+// first reads from 3 bytes before the four pixels, the other two from their
+// start.
+struct DoubleShuffles {
+  int8_t m[3][16];
+};
+constexpr DoubleShuffles MakeDoubleShuffles() {
+  DoubleShuffles s{};
+  for (int j = 0; j < 24; ++j) {
+    const int x = j / 3, c = j % 3, k = x / 2, side = x % 2 ? k + 1 : k - 1;
+    const int v = j / 8, lane = j % 8, from = v == 0 ? -3 : 0;
+    s.m[v][2 * lane] = static_cast<int8_t>(3 * k + c - from);
+    s.m[v][2 * lane + 1] = static_cast<int8_t>(3 * side + c - from);
+  }
+  return s;
+}
+alignas(16) constexpr DoubleShuffles kDoubleShuffles = MakeDoubleShuffles();
+
+void DoubleFilter(const uint8_t* row, int32_t w, uint16_t* h) {
+  const size_t bytes = 3 * static_cast<size_t>(w);
+  auto mask = [](int v) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kDoubleShuffles.m[v]));
+  };
+  auto load = [row](size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at));
+  };
+  // The blocks from source pixel 4 on (the first one would read before the
+  // row) whose loads stay inside the row, b being a block's first byte and
+  // 2b its first value.
+  size_t b = 12;
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  {
+    // Two blocks a step: their six vectors of eight as three of sixteen.
+    const __m256i three_one = _mm256_set1_epi16(0x0103);
+    const __m256i m01 = _mm256_setr_m128i(mask(0), mask(1));
+    const __m256i m20 = _mm256_setr_m128i(mask(2), mask(0));
+    const __m256i m12 = _mm256_setr_m128i(mask(1), mask(2));
+    auto lanes = [&](size_t low, size_t high) { return _mm256_setr_m128i(load(low), load(high)); };
+    auto weigh = [&](__m256i v, __m256i m) {
+      return _mm256_maddubs_epi16(_mm256_shuffle_epi8(v, m), three_one);
+    };
+    for (; b + 28 <= bytes; b += 24) {
+      __m256i* out = reinterpret_cast<__m256i*>(h + 2 * b);
+      _mm256_storeu_si256(out, weigh(lanes(b - 3, b), m01));
+      _mm256_storeu_si256(out + 1, weigh(lanes(b, b + 9), m20));
+      _mm256_storeu_si256(out + 2, weigh(lanes(b + 12, b + 12), m12));
+    }
+  }
+#endif
+  const __m128i three_one = _mm_set1_epi16(0x0103);
+  const __m128i m0 = mask(0), m1 = mask(1), m2 = mask(2);
+  for (; b + 16 <= bytes; b += 12) {
+    __m128i* out = reinterpret_cast<__m128i*>(h + 2 * b);
+    const __m128i at = load(b);
+    _mm_storeu_si128(out, _mm_maddubs_epi16(_mm_shuffle_epi8(load(b - 3), m0), three_one));
+    _mm_storeu_si128(out + 1, _mm_maddubs_epi16(_mm_shuffle_epi8(at, m1), three_one));
+    _mm_storeu_si128(out + 2, _mm_maddubs_epi16(_mm_shuffle_epi8(at, m2), three_one));
+  }
+  // The first block, and the last pixels.
+  const int32_t done = static_cast<int32_t>(2 * b / 3);
+  plain::DoubleFilter(row, w, 0, std::min(8, 2 * w), h);
+  plain::DoubleFilter(row, w, done, 2 * w, h);
+}
+
+size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t* below, size_t n,
+                  uint8_t* upper, uint8_t* lower, uint32_t* ties) {
+  size_t found = 0, i = 0;
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  {
+    const __m256i seven = _mm256_set1_epi16(7), low = _mm256_set1_epi16(plain::kLowHalfBits);
+    const __m256i half = _mm256_set1_epi16(plain::kLowHalf);
+    auto load = [](const uint16_t* p) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    };
+    auto bytes = [&](__m256i a, __m256i b) {
+      const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, seven), 4),
+                                                 _mm256_srli_epi16(_mm256_add_epi16(b, seven), 4));
+      return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+    };
+    for (; i + 32 <= n; i += 32) {
+      const __m256i c0 = load(centre + i), c1 = load(centre + i + 16);
+      const __m256i t0 = _mm256_add_epi16(c0, _mm256_add_epi16(c0, c0));
+      const __m256i t1 = _mm256_add_epi16(c1, _mm256_add_epi16(c1, c1));
+      const __m256i up0 = _mm256_add_epi16(t0, load(above + i));
+      const __m256i up1 = _mm256_add_epi16(t1, load(above + i + 16));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(upper + i), bytes(up0, up1));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(lower + i),
+          bytes(_mm256_add_epi16(t0, load(below + i)), _mm256_add_epi16(t1, load(below + i + 16))));
+      const __m256i tie0 = _mm256_cmpeq_epi16(_mm256_and_si256(up0, low), half);
+      const __m256i tie1 = _mm256_cmpeq_epi16(_mm256_and_si256(up1, low), half);
+      const __m256i tie = _mm256_or_si256(tie0, tie1);
+      if (HWY_UNLIKELY(!_mm256_testz_si256(tie, tie))) {
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie0)), i, ties, found);
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie1)), i + 16, ties, found);
+      }
+    }
+  }
+#endif
+  const __m128i seven = _mm_set1_epi16(7), low = _mm_set1_epi16(plain::kLowHalfBits);
+  const __m128i half = _mm_set1_epi16(plain::kLowHalf);
+  auto load = [](const uint16_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  };
+  auto bytes = [&](__m128i a, __m128i b) {
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, seven), 4),
+                            _mm_srli_epi16(_mm_add_epi16(b, seven), 4));
+  };
+  for (; i + 16 <= n; i += 16) {
+    const __m128i c0 = load(centre + i), c1 = load(centre + i + 8);
+    const __m128i t0 = _mm_add_epi16(c0, _mm_add_epi16(c0, c0));
+    const __m128i t1 = _mm_add_epi16(c1, _mm_add_epi16(c1, c1));
+    const __m128i up0 = _mm_add_epi16(t0, load(above + i));
+    const __m128i up1 = _mm_add_epi16(t1, load(above + i + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(upper + i), bytes(up0, up1));
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(lower + i),
+        bytes(_mm_add_epi16(t0, load(below + i)), _mm_add_epi16(t1, load(below + i + 8))));
+    const uint32_t bits = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(up0, low), half),
+                                          _mm_cmpeq_epi16(_mm_and_si128(up1, low), half))));
+    if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, i, ties, found);
+  }
+  return plain::DoubleRows(above, centre, below, i, n, upper, lower, ties, found);
+}
+
+// A kTaps of 0 takes the number of taps at run time; with a fixed number
+// the loop over the taps unrolls.
+template <int kTaps, int kRows>
+HWY_INLINE void SpreadTaps(const uint8_t* const* rows, const int32_t* base, const uint8_t* pick,
+                           const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  const int count = kTaps ? kTaps : taps;
+  auto load = [base](const uint8_t* row, size_t g) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[g]));
+  };
+#if HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3
+  // Two groups a step, each in its half of the vector.
+  const __m256i three = _mm256_set1_epi8(3);
+  for (size_t j = 0; j < n; j += 8) {
+    __m256i bytes[kRows];
+    __m256 acc[kRows];
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pick + 4 * j));
+    const __m256 w0 = _mm256_loadu_ps(w + j);
+    for (int r = 0; r < kRows; ++r) {
+      bytes[r] = _mm256_setr_m128i(load(rows[r], j / 4), load(rows[r], j / 4 + 1));
+      acc[r] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes[r], p)), w0);
+    }
+    HWY_UNROLL(4)
+    for (int k = 1; k < count; ++k) {
+      p = _mm256_add_epi8(p, three);
+      const __m256 wk = _mm256_loadu_ps(w + k * stride + j);
+      for (int r = 0; r < kRows; ++r)
+        acc[r] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(bytes[r], p)), wk, acc[r]);
+    }
+    for (int r = 0; r < kRows; ++r) _mm256_storeu_ps(out[r] + j, acc[r]);
+  }
+#else
+  const __m128i three = _mm_set1_epi8(3);
+  for (size_t j = 0; j < n; j += 4) {
+    __m128i bytes[kRows];
+    __m128 acc[kRows];
+    __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pick + 4 * j));
+    const __m128 w0 = _mm_loadu_ps(w + j);
+    for (int r = 0; r < kRows; ++r) {
+      bytes[r] = load(rows[r], j / 4);
+      acc[r] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes[r], p)), w0);
+    }
+    HWY_UNROLL(4)
+    for (int k = 1; k < count; ++k) {
+      p = _mm_add_epi8(p, three);
+      const __m128 wk = _mm_loadu_ps(w + k * stride + j);
+      for (int r = 0; r < kRows; ++r)
+        acc[r] = _mm_add_ps(acc[r], _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(bytes[r], p)), wk));
+    }
+    for (int r = 0; r < kRows; ++r) _mm_storeu_ps(out[r] + j, acc[r]);
+  }
+#endif
+}
+
+template <int kRows>
+HWY_INLINE void SpreadRows(const uint8_t* const* rows, const int32_t* base, const uint8_t* pick,
+                           const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  // Enlargements take two or three taps.
+  if (taps == 2) {
+    SpreadTaps<2, kRows>(rows, base, pick, w, stride, taps, out, n);
+  } else if (taps == 3) {
+    SpreadTaps<3, kRows>(rows, base, pick, w, stride, taps, out, n);
+  } else {
+    SpreadTaps<0, kRows>(rows, base, pick, w, stride, taps, out, n);
+  }
+}
+
+void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base, const uint8_t* pick,
+                 const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  if (count == 2) {
+    SpreadRows<2>(rows, base, pick, w, stride, taps, out, n);
+  } else {
+    SpreadRows<1>(rows, base, pick, w, stride, taps, out, n);
+  }
+}
+
+#else
+
+void DoubleFilter(const uint8_t* row, int32_t w, uint16_t* h) {
+  plain::DoubleFilter(row, w, 0, 2 * w, h);
+}
+size_t DoubleRows(const uint16_t* above, const uint16_t* centre, const uint16_t* below, size_t n,
+                  uint8_t* upper, uint8_t* lower, uint32_t* ties) {
+  return plain::DoubleRows(above, centre, below, 0, n, upper, lower, ties, 0);
+}
+void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* base, const uint8_t* pick,
+                 const float* w, size_t stride, int taps, float* const* out, size_t n) {
+  plain::SpreadBytes(rows, count, base, pick, w, stride, taps, out, n);
 }
 
 #endif
@@ -762,9 +1315,12 @@ const Kernels* Table() {
                                VerticalBytes,
                                Widen,
                                Horizontal,
+                               SpreadBytes,
                                RoundBytes,
                                VerticalRound,
                                HalfRow,
+                               DoubleFilter,
+                               DoubleRows,
                                Adjust,
                                BoxRow};
   return &kernels;

@@ -10,6 +10,7 @@
 // code) makes Best() return that set when this processor has it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,9 +40,19 @@ inline size_t WeightIndex(int32_t x, int taps, int k) {
 // Six planes, the column sums of even and odd source pixels per channel,
 // each with one more entry at both ends; or, in sets that pick lanes across
 // a whole vector, the column sums in the order of the bytes, with room for
-// the edge pixels and for the loads that run past the end.
+// the edge pixels and for the loads that run past the end; or, in sets that
+// filter the source rows first, four of those rows filtered at the target
+// columns, each with room for the stores that run past the end.
 inline size_t HalfStride(int32_t w2) { return static_cast<size_t>(w2) + 2; }
-inline size_t HalfScratch(int32_t w2) { return 6 * HalfStride(w2) + 64; }
+// A filtered row starts on a 64-byte boundary (with 32 more entries to find
+// the first one), so that no load of a whole vector of it straddles two cache
+// lines.
+inline size_t HalfRowStride(int32_t w2) {
+  return (3 * static_cast<size_t>(w2) + 32 + 31) & ~size_t{31};
+}
+inline size_t HalfScratch(int32_t w2) {
+  return std::max(6 * HalfStride(w2) + 64, 4 * HalfRowStride(w2) + 32);
+}
 
 struct Kernels {
   const char* name;
@@ -58,6 +69,17 @@ struct Kernels {
   // writes.
   void (*Horizontal)(const float* in, const int32_t* first3, const float* w4, int taps,
                      bool adjacent, float* out, int32_t count);
+  // The horizontal pass of an enlargement straight from the bytes of
+  // source rows (one or two, which share the loads of the weights), a group
+  // of four values (a vector of floats) at a time: the values 4g .. 4g + 3
+  // read the sixteen bytes from row + base[g], and value j takes byte
+  // pick[4j] + 3k of them for tap k; pick[4j + 1 .. 4j + 3] are 0x80, which
+  // a byte shuffle by pick turns into zeros, so that each value's byte fills
+  // a 32-bit lane. out[r][j] = the sum over k < taps of w[k * stride + j] *
+  // that byte of rows[r], in order of k, for j < n, n a multiple of eight.
+  void (*SpreadBytes)(const uint8_t* const* rows, int count, const int32_t* base,
+                      const uint8_t* pick, const float* w, size_t stride, int taps,
+                      float* const* out, size_t n);
   // out[i] = v[i] rounded to nearest, halves to even, for values from 0 to
   // 255. The indexes of the values nearer to a half than margin * v[i] (and
   // a little more, for the rounding of the test) go to near, in increasing
@@ -75,9 +97,28 @@ struct Kernels {
   // 1, 7, 7, 1 on each axis; out = S / 256 rounded to nearest, a half
   // downwards. The indexes of the halves that went down to an odd byte
   // (S mod 512 = 384) go to ties, in no particular order; returns how many.
-  // scratch: HalfScratch(w2) entries.
-  size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
-                    uint32_t* ties);
+  // scratch: HalfScratch(w2) entries. y is the target row; continued says
+  // that the call before on this scratch made target row y - 1, whose
+  // rows[2] and rows[3] are these rows[0] and rows[1], so that a set which
+  // keeps its work on a source row in the scratch may use it again.
+  size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued,
+                    uint16_t* scratch, uint8_t* out, uint32_t* ties);
+
+  // An enlargement to exactly twice on both axes, in integers. One source
+  // row of w pixels filtered at the 2 w target columns: h[3x + c] =
+  // 3 b(k) + b(k - 1) for x = 2k and 3 b(k) + b(k + 1) for x = 2k + 1, b
+  // being the row's bytes of channel c, the edge pixel standing in beyond
+  // the row. h holds 6 w values.
+  void (*DoubleFilter)(const uint8_t* row, int32_t w, uint16_t* h);
+  // The two target rows that a source row makes, from that row filtered
+  // (centre) and the filtered rows above and below it (the edge row standing
+  // in beyond the picture), n values each: S = 3 centre + above in the upper
+  // row and 3 centre + below in the lower one, out = S / 16 rounded to
+  // nearest, a half downwards. The indexes of the upper row's halves below
+  // 16 (S mod 16 = 8 and S < 256) go to ties, in increasing order; returns
+  // how many.
+  size_t (*DoubleRows)(const uint16_t* above, const uint16_t* centre, const uint16_t* below,
+                       size_t n, uint8_t* upper, uint8_t* lower, uint32_t* ties);
 
   // out[i] = the adjusted in[i] for a leading part of the bytes; returns how
   // many bytes it did.

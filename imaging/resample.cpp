@@ -137,7 +137,8 @@ class ExactPixels {
 
 // The horizontal weights of one strip of target columns, every pixel padded
 // to the same number of taps with zeros, as simd::Kernels::Horizontal reads
-// them.
+// them, or, where each group of four values finds its bytes within sixteen
+// bytes of the source row, as simd::Kernels::SpreadBytes reads them.
 struct Strip {
   int32_t x0 = 0, count = 0;
   int32_t source0 = 0, source_count = 0;  // the source columns it reads
@@ -149,10 +150,18 @@ struct Strip {
   // them straddles two cache lines.
   std::vector<float> w4_memory;
   float* w4 = nullptr;
+  // For SpreadBytes, when `spread`: `values` (three a pixel, rounded up to
+  // eight) and the weights of tap k from ws[k * values] on.
+  bool spread = false;
+  size_t values = 0;
+  std::vector<int32_t> base;
+  std::vector<uint8_t> pick;
+  std::vector<float> ws;
 
   Strip(const Strip&) = delete;
   Strip& operator=(const Strip&) = delete;
-  Strip(double ratio, int32_t W, int32_t x0_, int32_t count_) : x0(x0_), count(count_) {
+  // bytes: the horizontal pass may read the source bytes straight away.
+  Strip(double ratio, int32_t W, int32_t x0_, int32_t count_, bool bytes) : x0(x0_), count(count_) {
     const int32_t cap = MaxTaps(ratio, W);
     std::vector<double> w(static_cast<size_t>(count) * cap);
     std::vector<Taps> t(count);
@@ -167,18 +176,58 @@ struct Strip {
     source0 = start(0);
     source_count = start(count - 1) + taps - source0;
     first3.resize(count);
-    w4_memory.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4 + 16, 0.0f);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(w4_memory.data());
-    w4 = w4_memory.data() + (64 - address % 64) % 64 / sizeof(float);
     for (int32_t x = 0; x < count; ++x) {
       first3[x] = 3 * (start(x) - source0);
       if (x > 0 && first3[x] - first3[x - 1] > 3) adjacent = false;
-      const int32_t skip = t[x].first - start(x);
-      for (int32_t k = 0; k < t[x].count; ++k) {
-        float* slot = w4 + simd::WeightIndex(x, taps, skip + k);
-        std::fill(slot, slot + 4, static_cast<float>(w[static_cast<size_t>(x) * cap + k]));
+    }
+    // Weight k of the padded taps of pixel x.
+    auto weight = [&](int32_t x, int k) {
+      const int skip = k - (t[x].first - start(x));
+      return skip >= 0 && skip < t[x].count
+                 ? static_cast<float>(w[static_cast<size_t>(x) * cap + skip])
+                 : 0.0f;
+    };
+    if (bytes && Spread(W, start, weight)) return;
+    w4_memory.assign(simd::WeightIndex(count - 1, taps, taps - 1) + 4 + 16, 0.0f);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(w4_memory.data());
+    w4 = w4_memory.data() + (64 - address % 64) % 64 / sizeof(float);
+    for (int32_t x = 0; x < count; ++x)
+      for (int k = 0; k < taps; ++k) {
+        float* slot = w4 + simd::WeightIndex(x, taps, k);
+        std::fill(slot, slot + 4, weight(x, k));
+      }
+  }
+
+ private:
+  // The groups of SpreadBytes, if every one finds its bytes within sixteen
+  // bytes of a row of W pixels.
+  template <typename Start, typename Weight>
+  bool Spread(int32_t W, const Start& start, const Weight& weight) {
+    const size_t row_bytes = 3 * static_cast<size_t>(W), n = 3 * static_cast<size_t>(count);
+    if (row_bytes < 16) return false;
+    values = (n + 7) & ~size_t{7};
+    base.assign(values / 4, 0);
+    pick.assign(4 * values, 0x80);
+    ws.assign(taps * values, 0.0f);
+    auto first_byte = [&](size_t j) {
+      return 3 * static_cast<size_t>(start(static_cast<int32_t>(j / 3))) + j % 3;
+    };
+    for (size_t g = 0; 4 * g < n; ++g) {
+      const size_t end = std::min(n, 4 * g + 4);
+      size_t lo = first_byte(4 * g), hi = lo;
+      for (size_t j = 4 * g; j < end; ++j) {
+        lo = std::min(lo, first_byte(j));
+        hi = std::max(hi, first_byte(j));
+      }
+      if (hi + 3 * (taps - 1) - lo > 15) return false;
+      base[g] = static_cast<int32_t>(std::min(lo, row_bytes - 16));
+      for (size_t j = 4 * g; j < end; ++j) {
+        pick[4 * j] = static_cast<uint8_t>(first_byte(j) - base[g]);
+        for (int k = 0; k < taps; ++k) ws[k * values + j] = weight(static_cast<int32_t>(j / 3), k);
       }
     }
+    spread = true;
+    return true;
   }
 };
 
@@ -221,6 +270,10 @@ class Resampler {
       Halve();
       return;
     }
+    if (int64_t{W2_} == 2 * int64_t{W_} && int64_t{H2_} == 2 * int64_t{H_} && areaRatio_ == 0.25) {
+      Double();
+      return;
+    }
     if (xRatio_ <= kTrim || yRatio_ <= kTrim) {
       // Windows narrower than their trim have negative weights, outside what
       // the single-precision bound covers.
@@ -235,7 +288,7 @@ class Resampler {
     const int32_t width =
         static_cast<int32_t>(std::clamp<int64_t>(kStripWeights / MaxTaps(xRatio_, W_), 1, W2_));
     for (int32_t x0 = 0; x0 < W2_; x0 += width) {
-      const Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0));
+      const Strip strip(xRatio_, W_, x0, std::min(width, W2_ - x0), H2_ > H_);
       // About the bytes one target row reads and writes.
       const double source_rows = std::max(yRatio_, 1.0);
       const size_t row_bytes = static_cast<size_t>(
@@ -281,7 +334,7 @@ class Resampler {
         for (int r = 0; r < 4; ++r)
           rows[r] = reinterpret_cast<const uint8_t*>(src_[std::clamp(2 * y - 1 + r, 0, H_ - 1)]);
         uint8_t* out = reinterpret_cast<uint8_t*>(dst_[y]);
-        const size_t found = k_.HalfRow(rows, W2_, scratch.data(), out, ties.data());
+        const size_t found = k_.HalfRow(rows, W2_, y, y > y0, scratch.data(), out, ties.data());
         for (size_t i = 0; i < found; ++i) {
           const uint32_t j = ties[i];
           if (TrimmedAreBlack(static_cast<int32_t>(j / 3), y, j % 3)) ++out[j];
@@ -302,6 +355,68 @@ class Resampler {
       }
     }
     return true;
+  }
+
+  // Doubling both sides, in integers. On each axis the window of target
+  // pixel 2k runs from k - 0.5 to k - t (t = 0.000001), and that of 2k + 1
+  // from k to k + 0.5 - t, each inside one cell. Without the trim the
+  // weights, as parts of the window, would be 1/4 and 3/4 for source pixels
+  // k - 1 and k in 2k, 3/4 and 1/4 for pixels k and k + 1 in 2k + 1 (the
+  // edge pixel taking the weights of the pixels beyond it), and the mean
+  // would be S / 16 with the integer S of simd::Kernels::DoubleRows. The trim
+  // lowers every weight: those of 2k + 1 by t each, that of pixel k in 2k by
+  // 2t, and that of pixel k - 1 in 2k only by about t^2. So the exact mean
+  // lies below S / 16, by less than 255 * 4t < 0.002, and by more than t / 5
+  // when any pixel whose weight on either axis drops by t or more is above 0:
+  // every pixel of the window but (k - 1, l - 1) of target pixel (2k, 2l).
+  // The formula's double precision adds an error far below t / 5. Hence:
+  // - S mod 16 other than 8: S / 16 lies at least 1/16 from a half, and the
+  //   mean rounds as S / 16 does.
+  // - S mod 16 = 8: the mean lies below the half and rounds down, unless
+  //   every pixel but (k - 1, l - 1) of target pixel (2k, 2l) is 0; then S is
+  //   that pixel's value, below 256, and the formula itself settles the rare
+  //   value.
+  void Double() const {
+    const size_t n = 6 * static_cast<size_t>(W_);
+    ParallelRows(H_, 2 * n, [&](int32_t l0, int32_t l1) {
+      // Source row l filtered, kept in slot (l + 1) mod 3 while the target
+      // rows of rows l - 1 .. l + 1 need it.
+      std::vector<uint16_t> ring(3 * n);
+      auto slot = [&](int32_t l) { return ring.data() + static_cast<size_t>((l + 1) % 3) * n; };
+      auto filter = [&](int32_t l) {
+        k_.DoubleFilter(reinterpret_cast<const uint8_t*>(src_[std::clamp(l, 0, H_ - 1)]), W_,
+                        slot(l));
+      };
+      std::vector<uint32_t> ties(n);
+      filter(l0 - 1);
+      filter(l0);
+      for (int32_t l = l0; l < l1; ++l) {
+        filter(l + 1);
+        uint8_t* upper = reinterpret_cast<uint8_t*>(dst_[2 * l]);
+        const size_t found =
+            k_.DoubleRows(slot(l - 1), slot(l), slot(l + 1), n, upper,
+                          reinterpret_cast<uint8_t*>(dst_[2 * l + 1]), ties.data());
+        for (size_t i = 0; i < found; ++i) {
+          const uint32_t j = ties[i], x = j / 3;
+          if (x % 2 == 0 && CornerAlone(static_cast<int32_t>(x / 2), l, j % 3)) {
+            uint8_t bgr[3];
+            exact_.Pixel(static_cast<int32_t>(x), 2 * l, bgr);
+            upper[j] = bgr[j % 3];
+          }
+        }
+      }
+    });
+  }
+
+  // Whether channel c of target pixel (2k, 2l) of the doubling rests on
+  // source pixel (k - 1, l - 1) alone: the other three pixels of its window
+  // are 0 in that channel.
+  bool CornerAlone(int32_t k, int32_t l, uint32_t c) const {
+    if (k < 1 || l < 1) return false;  // then (k - 1, l - 1) stands for another pixel too
+    auto byte = [&](int32_t x, int32_t y) {
+      return reinterpret_cast<const uint8_t*>(src_[y])[3 * x + c];
+    };
+    return byte(k, l) == 0 && byte(k - 1, l) == 0 && byte(k, l - 1) == 0;
   }
 
   // The vertical weights of target row y, divided by the area ratio.
@@ -352,18 +467,32 @@ class Resampler {
     const size_t n = static_cast<size_t>(s.count) * 3, stride = n + kPad;
     const size_t slots = work.wyd.size();
     std::vector<float> ring(slots * stride, 0.0f);
-    std::vector<float> widened(static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
+    std::vector<float> widened(s.spread ? 0 : static_cast<size_t>(s.source_count) * 3 + kPad, 0.0f);
     std::vector<const float*> rows(slots);
     work.near.resize(n);
     int32_t next = -1;  // the first source row not yet in the ring
     for (int32_t y = y0; y < y1; ++y) {
       const Taps t = RowWeights(y, work);
       if (next < t.first) next = t.first;
-      for (; next < t.first + t.count; ++next) {
+      while (next < t.first + t.count) {
+        auto filtered = [&](int32_t row) { return &ring[(row % slots) * stride]; };
+        if (s.spread) {
+          // Two rows at once where there is a next one: a target row needs
+          // at most three source rows, so a fourth slot is free for it.
+          const int count = next + 1 < H_ && slots >= 4 ? 2 : 1;
+          const uint8_t* pair[2] = {reinterpret_cast<const uint8_t*>(src_[next]),
+                                    reinterpret_cast<const uint8_t*>(src_[next + count - 1])};
+          float* const out[2] = {filtered(next), filtered(next + count - 1)};
+          k_.SpreadBytes(pair, count, s.base.data(), s.pick.data(), s.ws.data(), s.values, s.taps,
+                         out, s.values);
+          next += count;
+          continue;
+        }
         k_.Widen(reinterpret_cast<const uint8_t*>(src_[next] + s.source0), widened.data(),
                  widened.size() - kPad);
-        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent,
-                      &ring[(next % slots) * stride], s.count);
+        k_.Horizontal(widened.data(), s.first3.data(), s.w4, s.taps, s.adjacent, filtered(next),
+                      s.count);
+        ++next;
       }
       for (int32_t k = 0; k < t.count; ++k) rows[k] = &ring[((t.first + k) % slots) * stride];
       Settle(

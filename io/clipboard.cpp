@@ -1,11 +1,13 @@
-// Cut, copy and paste by the edit tab's buttons and by Ctrl+X, Ctrl+C, Ctrl+V.
+// Cut, copy and paste by the edit tab's buttons and by Ctrl+X, Ctrl+C,
+// Ctrl+V; the keys PageUp and PageDown.
 #include "app/form1.h"
+#include "app/texts.h"
 
 namespace lumikado {
 
 namespace {
 
-const char* const kNoPictureOnClipboard = "クリップボードに画像がありません。";
+using texts::kNoPictureOnClipboard;
 
 // The view's full-resolution bitmap goes to the clipboard; with no picture
 // the clipboard is left empty.
@@ -29,13 +31,22 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
     return;
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
-  ShowOpenedPicture(pasted);  // the same placement and slots as an opened file
-  icc.clear();                // its colours are the clipboard's, not a file's
+  ShowPicture(pasted, PictureChange::kPasted);
+  icc.clear();  // its colours are the clipboard's, not a file's
 }
 
 // Key is left as it came: the focused control then handles the same key in
 // its own way (an edit field copies, cuts or pastes its text).
 void TForm1::FormKeyDown(void* Sender, uint16_t& Key, TShiftState Shift) {
+  if (Key == VK_PRIOR || Key == VK_NEXT) {
+    // A slider with the focus moves by its page keys; there they are not
+    // the neighbour buttons'.
+    const bool plain = !Shift.Ctrl && !Shift.Alt && !Shift.Shift;
+    const TControl* focus = ActiveControl();
+    const bool slider = focus && focus->Kind() == TControlKind::TrackBar && focus->Showing();
+    if (plain && !slider) OpenNeighbour(Key == VK_PRIOR ? -1 : 1);
+    return;
+  }
   if (!Shift.Ctrl) return;
   // The key paste stays silent when there is nothing to paste.
   if (Key == VK_V && Application->Services().ClipboardHasBitmap()) SpeedButton11Click(Sender);

@@ -1,6 +1,7 @@
-// Opening a JPEG file by the dialog or by dropping it on the window.
+// Opening a JPEG file by the dialog or by dropping it on the window; the
+// neighbour buttons (io/next_photo.cpp) open through the same OpenFile.
 #include "app/form1.h"
-#include "app/layout.h"
+#include "app/texts.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
 #include "platform/sysutils.h"
@@ -8,7 +9,7 @@
 namespace lumikado {
 
 namespace {
-const char* const kAnotherPicture = "別の画像が表示されています。";
+using texts::kAnotherPicture;
 
 // Reads the file and decodes it as long work. `header_read` tells the caller
 // whether the file was read and its header accepted before an error.
@@ -22,18 +23,33 @@ void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, b
 }
 }  // namespace
 
-void TForm1::ShowOpenedPicture(const TBitmap& bitmap) {
-  const int32_t W = bitmap.Width(), H = bitmap.Height();
-  Image1->SetTop(layout::kTabBand);
-  Image1->SetLeft(0);
-  Image1->Picture().Assign(&bitmap);
-  FitToWindow(W, H, true);
-  Image2->Picture().Assign(&bitmap);
-  Image2->SetWidth(W);
-  Image2->SetHeight(H);
-  Image3->Picture().Assign(&bitmap);
-  Image3->SetWidth(W);
-  Image3->SetHeight(H);
+void TForm1::OpenFile(const std::string& path, bool name_unread) {
+  TJPEGImage jpeg;
+  TBitmap bitmap;
+  bool header_read = false;
+  try {
+    TBusyCursor busy;
+    LoadAndDecode(path, jpeg, bitmap, header_read);
+  } catch (const EAbort&) {
+    throw;  // stopped by the user: as if the dialog had been cancelled
+  } catch (...) {
+    // A file whose header was accepted is remembered even when its data
+    // cannot be decoded; the next neighbour is found past it.
+    if (header_read || name_unread) filname = path;
+    last_opened = path;
+    throw;
+  }
+  filname = path;
+  last_opened = path;
+  // A clear's second pass still to come would empty the photo: 次の画像
+  // right after a save would show it for a moment, and the next press would
+  // go past it. The pass has nothing left to do: the first one emptied the
+  // overlay, and the other slots and the sliders are set anew here.
+  Timer1->SetEnabled(false);
+  ShowPicture(bitmap, PictureChange::kOpened);
+  icc = jpeg.IccProfile();
+  TrackBar1->SetPosition(0);
+  TrackBar2->SetPosition(0);
 }
 
 void TForm1::SpeedButton1Click(void* /*Sender*/) {
@@ -41,27 +57,8 @@ void TForm1::SpeedButton1Click(void* /*Sender*/) {
     ShowMessage(kAnotherPicture);
     return;
   }
-  TJPEGImage jpeg;
-  TBitmap bitmap;
   if (!OpenPictureDialog1->Execute()) return;
-  const std::string chosen = OpenPictureDialog1->FileName;
-  bool header_read = false;
-  try {
-    TBusyCursor busy;
-    LoadAndDecode(chosen, jpeg, bitmap, header_read);
-  } catch (const EAbort&) {
-    throw;  // stopped by the user: as if the dialog had been cancelled
-  } catch (...) {
-    // A file whose header was accepted is remembered even when its data
-    // cannot be decoded.
-    if (header_read) filname = chosen;
-    throw;
-  }
-  filname = chosen;
-  ShowOpenedPicture(bitmap);
-  icc = jpeg.IccProfile();
-  TrackBar1->SetPosition(0);
-  TrackBar2->SetPosition(0);
+  OpenFile(OpenPictureDialog1->FileName, false);
 }
 
 void TForm1::WMDropFiles(TWMDropFiles& Msg) {
@@ -70,36 +67,18 @@ void TForm1::WMDropFiles(TWMDropFiles& Msg) {
     DragFinish(Msg.Drop);
     return;
   }
-  TJPEGImage jpeg;
-  TBitmap bitmap;
-  {
-    // The drop is finished whatever happens while the file is read.
-    struct Finisher {
-      TDropFiles* drop;
-      ~Finisher() { DragFinish(drop); }
-    } finisher{Msg.Drop};
-    // The whole path as the file system spells it: a cut or re-encoded name
-    // would open, and later overwrite, a different file.
-    std::string path;
-    if (DragQueryFile(Msg.Drop, 0, &path) == 0) {
-      // Nothing to read: decoding no data fails as an empty file does.
-      jpeg.DecodeTo(bitmap);
-    }
-    const std::string before = filname;
-    filname = path;
-    try {
-      TBusyCursor busy;
-      bool header_read = false;
-      LoadAndDecode(filname, jpeg, bitmap, header_read);
-    } catch (const EAbort&) {
-      filname = before;  // stopped by the user: nothing changes
-      throw;
-    }
+  // The whole path as the file system spells it: a cut or re-encoded name
+  // would open, and later overwrite, a different file.
+  std::string path;
+  const size_t length = DragQueryFile(Msg.Drop, 0, &path);
+  DragFinish(Msg.Drop);
+  if (length == 0) {
+    // Nothing to read: decoding no data fails as an empty file does.
+    TJPEGImage none;
+    TBitmap bitmap;
+    none.DecodeTo(bitmap);
   }
-  ShowOpenedPicture(bitmap);
-  icc = jpeg.IccProfile();
-  TrackBar1->SetPosition(0);
-  TrackBar2->SetPosition(0);
+  OpenFile(path, true);
 }
 
 }  // namespace lumikado

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/form1.h"
+#include "app/texts.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
 #include "platform/sysutils.h"
@@ -11,12 +12,11 @@ namespace lumikado {
 
 namespace {
 
-const char* const kChooseMethod = "保存方法を選んでください";
-const char* const kNoFileName = "ファイル名がありません。";
-const char* const kNothingToSave = "保存する画像がありません。";
-const char* const kQuestionTitle = "ルミカド";
-const char* const kNoFreeSerial =
-    "001.jpg から 1000.jpg までのファイルがすべてあるため、保存できません。";
+using texts::kChooseMethod;
+using texts::kNoFileName;
+using texts::kNoFreeSerial;
+using texts::kNothingToSave;
+using texts::kQuestionTitle;
 
 enum SaveMethod { kWithDialog = 0, kOverwrite = 1, kPrefix = 2, kSerial = 3 };
 
@@ -45,8 +45,7 @@ std::optional<std::string> FirstFreeSerialName() {
 // ".jpg" rule makes. True when the file may be written.
 bool ConfirmReplace(const std::string& target) {
   if (!FileExists(target)) return true;
-  const std::string question =
-      "ファイル \"" + ExpandFileName(target) + "\" は既にあります。\n置き換えますか？";
+  const std::string question = texts::Format(texts::kReplaceQuestion, {ExpandFileName(target)});
   return Application->MessageBox(question, kQuestionTitle,
                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
@@ -64,9 +63,8 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
   // A pasted picture can be larger than any JPEG file; say so before asking
   // for a name.
   if (shown->Width() > kJpegMaxSide || shown->Height() > kJpegMaxSide) {
-    ShowMessage("この画像（" + IntToStr(shown->Width()) + " × " + IntToStr(shown->Height()) +
-                " ピクセル）は JPEG で保存できません。" + kJpegMaxSideText +
-                "「サイズ変更」で小さくしてから保存してください。");
+    ShowMessage(texts::Format(texts::kTooLargeForJpeg,
+                              {IntToStr(shown->Width()), IntToStr(shown->Height())}));
     return;
   }
   const std::string filname_before = filname;

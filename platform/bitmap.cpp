@@ -12,6 +12,7 @@
 #include "platform/blocks.h"
 #include "platform/exceptions.h"
 #include "platform/strips.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -42,13 +43,13 @@ void* MapAnywhere(size_t bytes) {
 
 void CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
-    throw EInvalidGraphic("画像の大きさが正しくありません（" + std::to_string(width) + " × " +
-                          std::to_string(height) + "）");
+    throw EInvalidGraphic(
+        texts::Format(texts::kBadPictureSize, {std::to_string(width), std::to_string(height)}));
   }
   if (width * height > kMaxPixels) {
-    throw EInvalidGraphic("画像が大きすぎます（" + std::to_string(width) + " × " +
-                          std::to_string(height) + " ピクセル）。扱えるのは " +
-                          std::to_string(kMaxPixels) + " ピクセルまでです。");
+    throw EInvalidGraphic(
+        texts::Format(texts::kPictureTooLarge,
+                      {std::to_string(width), std::to_string(height), std::to_string(kMaxPixels)}));
   }
 }
 

@@ -244,7 +244,10 @@ class TTabSheet : public TControl {
  public:
   TTabSheet(TForm* form, TControl* parent, std::string name);
   int PageIndex = 0;
+  // The focus left the page, or a control on it, for a control outside it.
   TNotifyEvent OnExit;
+  // The focus came to a control on the page from a control outside it.
+  TNotifyEvent OnEnter;
 };
 
 class TPageControl : public TControl {

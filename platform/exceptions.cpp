@@ -1,24 +1,26 @@
 #include "platform/exceptions.h"
 
+#include "platform/texts.h"
+
 namespace lumikado {
 
 EConvertError EConvertError::NotAnInteger(const std::string& text) {
-  return EConvertError("''" + text + "'' は整数ではありません");
+  return EConvertError(texts::Format(texts::kNotAnInteger, {text}));
 }
 
-EZeroDivide::EZeroDivide() : Exception("0 による浮動小数点数除算") {}
+EZeroDivide::EZeroDivide() : Exception(texts::kZeroDivide) {}
 
-EAssertionFailed::EAssertionFailed() : Exception("アサートの失敗") {}
+EAssertionFailed::EAssertionFailed() : Exception(texts::kAssertionFailed) {}
 
-EJPEG::EJPEG(int code) : Exception("JPEG エラー #" + std::to_string(code)) {}
+EJPEG::EJPEG(int code) : Exception(texts::Format(texts::kJpegError, {std::to_string(code)})) {}
 
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
-    : Exception("ファイル " + path + " は開けません。 " + reason + " ") {}
+    : Exception(texts::Format(texts::kCannotOpenFile, {path, reason})) {}
 
 EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
-    : Exception("ファイル \"" + path + "\" を作成できません。" + reason) {}
+    : Exception(texts::Format(texts::kCannotCreateFile, {path, reason})) {}
 
 EClipboardException::EClipboardException(const std::string& reason)
-    : Exception("クリップボード " + reason + " を開けません") {}
+    : Exception(texts::Format(texts::kCannotOpenClipboard, {reason})) {}
 
 }  // namespace lumikado

@@ -2,9 +2,11 @@
 
 #include <csignal>
 #include <new>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -29,7 +31,7 @@ void TApplication::Dispatch(const std::function<void()>& handler) {
   } catch (const EAbort&) {
     // The user stopped long work: the handler has left everything as it was.
   } catch (const std::bad_alloc&) {
-    HandleException(Exception("メモリが足りません。"));
+    HandleException(Exception(texts::kOutOfMemory));
   } catch (const std::exception& e) {
     HandleException(e);
   }
@@ -92,6 +94,24 @@ TControl* TForm::FindComponent(const std::string& name) const {
 }
 
 void TForm::SetFocus(TControl* control) { focus_ = control; }
+
+void TForm::MoveFocus(TControl* control) {
+  TControl* left = focus_;
+  if (left == control) return;
+  focus_ = control;
+  auto pages_of = [](TControl* c) {
+    std::vector<TTabSheet*> pages;
+    for (TControl* p = c ? c->Parent() : nullptr; p; p = p->Parent())
+      if (p->Kind() == TControlKind::TabSheet) pages.push_back(static_cast<TTabSheet*>(p));
+    return pages;
+  };
+  for (TTabSheet* page : pages_of(left))
+    if (!control || !control->IsInside(page))
+      if (page->OnExit) page->OnExit(page);
+  for (TTabSheet* page : pages_of(control))
+    if (!left || !left->IsInside(page))
+      if (page->OnEnter) page->OnEnter(page);
+}
 
 void TForm::Close() {
   TCloseAction action = TCloseAction::caHide;

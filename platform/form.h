@@ -146,9 +146,12 @@ class TForm {
   const std::vector<std::unique_ptr<TControl>>& Components() const { return components_; }
   TControl* FindComponent(const std::string& name) const;
 
-  // Keyboard focus.
+  // Keyboard focus. SetFocus only records it; MoveFocus is the user's move
+  // (a click, Tab, Shift+Tab): the pages the focus leaves hear their exit
+  // event, then the pages it comes to their enter event.
   TControl* ActiveControl() const { return focus_; }
   void SetFocus(TControl* control);
+  void MoveFocus(TControl* control);
 
   // Asks the window to close: OnClose decides; anything but caNone closes it.
   void Close();
@@ -159,6 +162,9 @@ class TForm {
   void UserResize(int32_t client_width, int32_t client_height);
   void UserKeyDown(uint16_t key, TShiftState shift);
   void UserKeyPress(char16_t key);
+  void UserFocus(TControl* control) {
+    Dispatch([this, control] { MoveFocus(control); });
+  }
   void UserClose() {
     Dispatch([this] { Close(); });
   }

@@ -12,6 +12,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/longwork.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -35,8 +36,6 @@ constexpr long kJpegMemoryCeiling = 2000L * 1000 * 1000;
 
 // The longest side a JPEG file can have (libjpeg's JPEG_MAX_DIMENSION).
 constexpr int32_t kJpegMaxSide = 65500;
-inline const char* const kJpegMaxSideText =
-    "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。";
 
 // Memory for file and encoder bytes that is never cleared first: every byte
 // is written before it is read. Large blocks are whole huge pages, and the

@@ -1,6 +1,7 @@
 #include "platform/longwork.h"
 
 #include "platform/form.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -13,11 +14,13 @@ bool TProgress::Stopping() {
 std::string LongWorkText(TLongWorkKind kind) {
   switch (kind) {
     case TLongWorkKind::Open:
-      return "画像を読み込んでいます…";
+      return texts::kOpening;
     case TLongWorkKind::Save:
-      return "画像を保存しています…";
+      return texts::kSaving;
     case TLongWorkKind::Paste:
-      return "画像を貼り付けています…";
+      return texts::kPasting;
+    case TLongWorkKind::Edit:
+      return texts::kEditing;
   }
   return {};
 }

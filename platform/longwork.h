@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/exceptions.h"
+#include "platform/texts.h"
 
 namespace lumikado {
 
@@ -21,7 +22,7 @@ namespace lumikado {
 // cancelled dialog would.
 class EAbort : public Exception {
  public:
-  EAbort() : Exception("操作は中止されました。") {}
+  EAbort() : Exception(texts::kAborted) {}
 };
 
 // What the work and the desktop share: the user's request to stop and how
@@ -66,7 +67,8 @@ class TProgress {
 };
 
 // What the progress box says while the work runs.
-enum class TLongWorkKind { Open, Save, Paste };
+// Edit: a change of the picture itself (a filter, a turn) on a large photo.
+enum class TLongWorkKind { Open, Save, Paste, Edit };
 std::string LongWorkText(TLongWorkKind kind);
 
 using TLongWork = std::function<void(TProgress&)>;

@@ -40,6 +40,13 @@ struct TPoint {
   bool operator==(const TPoint&) const = default;
 };
 
+// A width and a height in pixels.
+struct Extent {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool operator==(const Extent&) const = default;
+};
+
 // Left/Top inclusive, Right/Bottom exclusive.
 struct TRect {
   int32_t Left = 0;
@@ -79,6 +86,8 @@ constexpr unsigned MB_DEFBUTTON2 = 0x100;  // No is the default: Enter keeps wha
 // Virtual-key codes the program looks at.
 constexpr uint16_t VK_BACK = 8;
 constexpr uint16_t VK_RETURN = 13;
+constexpr uint16_t VK_PRIOR = 0x21;  // PageUp
+constexpr uint16_t VK_NEXT = 0x22;   // PageDown
 constexpr uint16_t VK_C = 'C';
 constexpr uint16_t VK_V = 'V';
 constexpr uint16_t VK_X = 'X';

@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   clang libclang-rt-14-dev clang-format-14 clang-tidy-14
   desktop-file-utils appstream
+  dpkg-dev file lintian
 )
 
 missing=()

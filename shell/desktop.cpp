@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "platform/exceptions.h"
+#include "platform/texts.h"
 #include "shell/longwork.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
@@ -245,7 +246,7 @@ TBitmap QtDesktop::ClipboardGetBitmap() {
     return pasted;
   }
   const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) throw Exception("クリップボードの画像を読み取れません。");
+  if (image.isNull()) throw Exception(texts::kClipboardUnreadable);
   return BitmapFromImage(image);
 }
 

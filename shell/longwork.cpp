@@ -18,6 +18,7 @@
 #include <csetjmp>
 
 #include "platform/exceptions.h"
+#include "platform/texts.h"
 #include "shell/picture.h"
 #include "shell/utf8.h"
 
@@ -115,7 +116,7 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
   QTimer show_timer;
   show_timer.setSingleShot(true);
   QObject::connect(&show_timer, &QTimer::timeout, [&] {
-    box = new ProgressBox(Q(text), QStringLiteral("キャンセル"), 0, 1000, window);
+    box = new ProgressBox(Q(text), Q(texts::kCancel), 0, 1000, window);
     box->setAttribute(Qt::WA_DeleteOnClose, false);
     box->setWindowTitle(Q(title));
     box->setWindowModality(Qt::WindowModal);
@@ -259,7 +260,7 @@ TBitmap DecodePicture(const QByteArray& bytes, TProgress& progress) {
     image = reader.read();
   }
   progress.Poll();
-  if (image.isNull()) throw Exception("クリップボードの画像を読み取れません。");
+  if (image.isNull()) throw Exception(texts::kClipboardUnreadable);
   return BitmapFromImage(image);
 }
 

@@ -43,7 +43,7 @@ uint16_t VirtualKeyOf(const QKeyEvent& event) {
       {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, 0x09},        {Qt::Key_Backtab, 0x09},
       {Qt::Key_Return, VK_RETURN},  {Qt::Key_Enter, VK_RETURN}, {Qt::Key_Shift, 0x10},
       {Qt::Key_Control, 0x11},      {Qt::Key_Alt, 0x12},        {Qt::Key_Escape, 0x1B},
-      {Qt::Key_Space, 0x20},        {Qt::Key_PageUp, 0x21},     {Qt::Key_PageDown, 0x22},
+      {Qt::Key_Space, 0x20},        {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
       {Qt::Key_End, 0x23},          {Qt::Key_Home, 0x24},       {Qt::Key_Left, 0x25},
       {Qt::Key_Up, 0x26},           {Qt::Key_Right, 0x27},      {Qt::Key_Down, 0x28},
       {Qt::Key_Insert, 0x2D},       {Qt::Key_Delete, 0x2E},
@@ -292,21 +292,9 @@ void MainWindow::FocusChanged(QWidget* now) {
   TControl* left = form_.ActiveControl();
   if (!control || !control->CanFocus() || left == control) return;
   // Pages the focus leaves (Tab or Shift+Tab out of a page) hear their exit
-  // event, as when a pick of another tab takes the focus from them.
-  std::vector<TTabSheet*> exited;
-  for (TControl* c = left ? left->Parent() : nullptr; c; c = c->Parent()) {
-    if (c->Kind() == TControlKind::TabSheet && !control->IsInside(c))
-      exited.push_back(static_cast<TTabSheet*>(c));
-  }
-  if (exited.empty()) {
-    form_.SetFocus(control);
-    return;
-  }
-  form_.Dispatch([this, control, exited] {
-    form_.SetFocus(control);
-    for (TTabSheet* page : exited)
-      if (page->OnExit) page->OnExit(page);
-  });
+  // event, as when a pick of another tab takes the focus from them, and the
+  // page it comes to its enter event.
+  form_.UserFocus(control);
 }
 
 void MainWindow::MirrorModel() {

@@ -40,17 +40,11 @@ TEST(Overlay, EnteringTheTabFitsAViewLeftElsewhereSoFrameAndCutAgree) {
   User user;
   OpenPicture(user, 1800, 1200);  // a 559 x 373 view
   const TBitmap loaded = *user.SlotBitmap("Image2");
-  user.PickTab("TabSheet3");
-  user.TypeInto("Edit1", "");  // no number: the next resize only keeps the minimum
-  user.PickTab("TabSheet1");
   user.ResizeClient(561, 300);
-  // Taller than the area now, the view can be dragged away from its place.
-  TShiftState left;
-  left.Left = true;
-  user.MouseDown("Image1", 50, 140);
-  user.MouseMove("Image1", 50, 40, left);
-  user.MouseUp("Image1", 50, 40);
-  ASSERT_NE(user.Geometry("Image1").Top, 90);
+  // No user action leaves a fitted view elsewhere now; the entry does not
+  // rely on that.
+  user.form().Image1->SetTop(40);
+  user.form().Image1->SetHeight(400);
 
   user.PickTab("TabSheet2");
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 315, 300}));
@@ -87,7 +81,7 @@ TEST(Overlay, EnteringAgainClearsTheFrameButKeepsTheRatioAndCropSize) {
   EXPECT_EQ(f.triy, triy);
 }
 
-TEST(Overlay, LeavingHidesItOnlyWhenTheFocusWasOnTheTab) {
+TEST(Overlay, LeavingTheTabHidesItWhereverTheFocusWas) {
   User user;
   OpenLarge(user);
   user.PickTab("TabSheet2");
@@ -97,12 +91,13 @@ TEST(Overlay, LeavingHidesItOnlyWhenTheFocusWasOnTheTab) {
 
   user.PickTab("TabSheet2");
   user.PickItem("RadioGroup2", 0);
+  user.Focus("PageControl1");  // Tab out of the page: its exit hides the overlay
+  EXPECT_FALSE(user.Visible("Image4"));
+  user.PickItem("RadioGroup2", 1);  // the focus back in the page enters it afresh
+  EXPECT_TRUE(user.Visible("Image4"));
   user.Focus("PageControl1");
   user.PickTab("TabSheet7");
-  ASSERT_TRUE(user.Visible("Image4"));
-  // Still live over the other tab: the frame can be moved.
-  user.Drag("Image4", {{300, 200}, {301, 200}});
-  EXPECT_EQ(FrameOf(user.form()), (Frame{101, 67, 501, 333}));
+  EXPECT_FALSE(user.Visible("Image4"));
 }
 
 TEST(Overlay, PickingTheTabWithoutAPictureLeavesTheOverlayAlone) {

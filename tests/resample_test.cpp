@@ -280,10 +280,24 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
     int32_t w, h, w2, h2;
   };
   const Case cases[] = {
-      {120, 80, 30, 20}, {120, 80, 90, 60},  {80, 54, 120, 80},  {64, 64, 64, 64},
-      {99, 67, 33, 67},  {33, 67, 99, 134},  {150, 7, 11, 19},   {1, 1, 40, 33},
-      {1, 40, 3, 7},     {200, 1, 7, 1},     {37, 41, 36, 40},   {37, 41, 38, 42},
-      {300, 200, 1, 1},  {300, 200, 2, 200}, {17, 13, 170, 130}, {40, 27, 80, 54},
+      {120, 80, 30, 20},
+      {120, 80, 90, 60},
+      {80, 54, 120, 80},
+      {64, 64, 64, 64},
+      {99, 67, 33, 67},
+      {33, 67, 99, 134},
+      {150, 7, 11, 19},
+      {1, 1, 40, 33},
+      {1, 40, 3, 7},
+      {200, 1, 7, 1},
+      {37, 41, 36, 40},
+      {37, 41, 38, 42},
+      {300, 200, 1, 1},
+      {300, 200, 2, 200},
+      {17, 13, 170, 130},
+      {40, 27, 80, 54},
+      // Wider than one strip of horizontal weights.
+      {12000, 2, 20000, 3},
   };
   for (const Case& c : cases)
     for (int kind = 0; kind < 4; ++kind)
@@ -315,6 +329,32 @@ TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
   EXPECT_EQ(GreyOf(AreaResample(picture(2, 0), 2, 2))[0], 0);
   for (uint8_t corner : {2, 5, 6, 10, 250})
     for (uint8_t trimmed : {0, 64}) ExpectSameAsDirect(picture(corner, trimmed), 2, 2);
+}
+
+TEST(AreaResample, DoublingEqualsTheDirectFormula) {
+  // Wide enough for whole vectors of every set and their tails.
+  std::mt19937 rng(13);
+  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1},  {1, 3},  {3, 2},  {4, 5},
+                                               {9, 4}, {17, 9}, {33, 3}, {64, 5}, {150, 23}};
+  for (auto [w, h] : sizes)
+    for (int kind = 0; kind < 4; ++kind)
+      ExpectSameAsDirect(RandomPicture(rng, w, h, kind), 2 * w, 2 * h);
+}
+
+TEST(AreaResample, DoublingRoundsAHalfAsTheFormulaDoes) {
+  // Target pixel (2, 2) of a 2 x 2 picture doubled weighs source pixel
+  // (0, 0) by 1/16, (1, 0) and (0, 1) by 3/16 and (1, 1) by 9/16, less what
+  // the trim takes: much from all but (0, 0), which loses almost nothing.
+  auto picture = [](uint8_t corner, uint8_t right) {
+    return GreyBitmap(2, 2, {corner, right, 0, 0});
+  };
+  const size_t at = 4 * 2 + 2;
+  EXPECT_LT(DirectValues(picture(21, 1), 4, 4)[3 * at], 1.5);  // 24/16 less the trim
+  EXPECT_EQ(GreyOf(AreaResample(picture(21, 1), 4, 4))[at], 1);
+  EXPECT_LT(DirectValues(picture(24, 0), 4, 4)[3 * at], 1.5);  // (0, 0) alone
+  EXPECT_EQ(GreyOf(AreaResample(picture(24, 0), 4, 4))[at], 1);
+  for (uint8_t corner : {8, 21, 24, 40, 200})
+    for (uint8_t right : {0, 1}) ExpectSameAsDirect(picture(corner, right), 4, 4);
 }
 
 TEST(AreaResample, AMeanExactlyOnAHalfRoundsAsTheFormulaRoundsIt) {

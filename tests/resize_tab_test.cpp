@@ -18,6 +18,16 @@ void OpenAndResize(User& user, int32_t w, int32_t h) {
   user.PickTab("TabSheet3");
 }
 
+// Puts two numbers out of proportion into the size fields, which typing no
+// longer does: the apply must check whatever the fields hold.
+void SetSizeFields(User& user, const std::string& w, const std::string& h) {
+  TForm1& f = user.form();
+  f.linking = true;
+  f.Edit1->SetText(w);
+  f.Edit2->SetText(h);
+  f.linking = false;
+}
+
 TEST(ResizeTab, EnteringShowsTheSizeInTheLabelAndTheFields) {
   User user;
   user.OpenPhoto(640, 480);
@@ -59,20 +69,19 @@ TEST(ResizeTab, EachFieldFollowsTheOtherInProportion) {
     const std::string other = std::string(c.field) == "Edit1" ? "Edit2" : "Edit1";
     EXPECT_EQ(user.Text(c.field), c.typed);
     EXPECT_EQ(user.Text(other), c.other);
-    EXPECT_FALSE(user.form().ep);  // the echo of the other field cleared it
+    EXPECT_FALSE(user.form().linking);
   }
 }
 
-TEST(ResizeTab, ATextThatIsNoNumberConsumesTheNextChange) {
+TEST(ResizeTab, ATextThatIsNoNumberLeavesTheOtherFieldAndTheNextChangeFollows) {
   User user;
   OpenAndResize(user, 640, 480);
   user.TypeInto("Edit1", "");
   EXPECT_EQ(user.Text("Edit2"), "480");
-  EXPECT_TRUE(user.form().ep);
+  EXPECT_FALSE(user.form().linking);
   user.Type("5");  // still in Edit1
   EXPECT_EQ(user.Text("Edit1"), "5");
-  EXPECT_EQ(user.Text("Edit2"), "480");
-  EXPECT_FALSE(user.form().ep);
+  EXPECT_EQ(user.Text("Edit2"), "4");  // 5 x 480 / 640 = 3.75
   EXPECT_TRUE(user.Messages().empty());
 }
 
@@ -138,9 +147,7 @@ TEST(ResizeTab, UndoRestoresTheSnapshotOfATrimToo) {
 TEST(ResizeTab, ApplyTakesTheTwoNumbersShownEvenOutOfProportion) {
   User user;
   OpenAndResize(user, 64, 48);
-  user.TypeInto("Edit2", "");  // the next change is consumed
-  user.Type("7");
-  ASSERT_EQ(user.Text("Edit1"), "64");
+  SetSizeFields(user, "64", "7");
   user.Click("SpeedButton3");
   EXPECT_EQ(user.SlotBitmap("Image1")->Width(), 64);
   EXPECT_EQ(user.SlotBitmap("Image1")->Height(), 7);
@@ -160,23 +167,13 @@ TEST(ResizeTab, AnApplyThatCannotGoOnChangesNothing) {
        "''x2'' は整数ではありません"},
       {"zero width", [](User& u) { u.TypeInto("Edit1", "0"); }, "0 による浮動小数点数除算"},
       {"negative width", [](User& u) { u.TypeInto("Edit1", "-5"); },
-       "画像の大きさが正しくありません（-5 × 24）"},
+       "画像の大きさが正しくありません（-5 × -4）"},
       {"too many pixels", [](User& u) { u.TypeInto("Edit1", "100000"); }, "画像が大きすぎます"},
-      {"wider than a JPEG file can be",
-       [](User& u) {
-         u.TypeInto("Edit1", "70000");
-         u.TypeInto("Edit2", "");  // the next change is consumed: 70000 x 7
-         u.Type("7");
-       },
+      {"wider than a JPEG file can be", [](User& u) { SetSizeFields(u, "70000", "7"); },
        "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。70000 × 7 "
        "ピクセルには変更できません。"},
       {"a zero side beside a side no picture can have",
-       [](User& u) {
-         u.TypeInto("Edit2", "999999999");
-         u.TypeInto("Edit1", "");
-         u.Type("0");
-       },
-       "画像が大きすぎます"},
+       [](User& u) { SetSizeFields(u, "0", "999999999"); }, "画像が大きすぎます"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,10 +44,10 @@ TEST(FormResize, RefitsTheShownPictureAndTheOverlay) {
   EXPECT_EQ(user.SlotBitmap("Image4")->Height(), 288);
   EXPECT_EQ(user.SlotBitmap("Image4")->Pixel(576, 287), (TTriple{255, 255, 255}));
 
-  // Growing the window only re-fits; the position is left alone.
+  // A fitted view is fitted again at the area's corner, wherever it was left.
   f.Image1->SetLeft(-3);
   user.ResizeClient(1200, 900);
-  EXPECT_EQ(user.Geometry("Image1"), (TRect{-3, 90, -3 + 1000, 90 + 500}));
+  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 1000, 90 + 500}));
   // Below the minimum: pushed back, then fitted to the minimum.
   user.ResizeClient(100, 50);
   EXPECT_EQ(user.ClientWidth(), 561);

@@ -86,9 +86,11 @@ TEST(Trim, CropRectangleIsKeptInsideTheWorkingCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // A frame on screen whose size the label names.
     SetFrame(f, {c.x1, c.y1, c.x1, c.y1});
     f.trix = c.trix;
     f.triy = c.triy;
+    f.framed = true;
     user.Click("SpeedButton5");
     ASSERT_TRUE(user.HoldsGraphic("Image1"));
     const TBitmap* view = user.SlotBitmap("Image1");
@@ -153,16 +155,18 @@ TEST(Trim, DoubleClickTrimsAfterTheClickHasPushedTheFrameBack) {
   EXPECT_TRUE(user.Enabled("SpeedButton6"));
 }
 
-TEST(Trim, TrimmingAgainWithoutAFrameKeepsThePictureAndRenewsTheSnapshot) {
+TEST(Trim, TrimmingAgainWithoutAFrameKeepsThePictureAndTheSnapshot) {
   User user;
   OpenOnTrimmingTab(user);
+  const TBitmap loaded = *user.SlotBitmap("Image2");
   user.PickItem("RadioGroup2", 4);
   user.Click("SpeedButton5");
   const TBitmap first = *user.SlotBitmap("Image1");
   ASSERT_EQ(first.Width(), 900);
   user.Click("SpeedButton5");
   EXPECT_TRUE(SamePixels(user.SlotBitmap("Image1"), first));
-  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image5"), first));
+  // The undo still goes back to the picture before the one trim.
+  EXPECT_TRUE(SamePixels(user.SlotBitmap("Image5"), loaded));
 }
 
 TEST(Trim, ACropWithNoAreaChangesNothing) {

@@ -130,17 +130,14 @@ TEST(ViewMode, FileTabInFitModeChangesNothing) {
   EXPECT_EQ(user.Caption("SpeedButton14"), kFitMode);
 }
 
-TEST(ViewMode, PasteAfterACutAtActualSizeIsFittedButTheCaptionStays) {
+TEST(ViewMode, APastedPictureStartsFittedAndTheCaptionSaysSo) {
   User user;
   ShowAtActualSize(user, 2000, 1500);
   user.CtrlKey('x');
   user.Advance(200);
   Paste(user, 1000, 300);
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 173}));
-  EXPECT_EQ(user.Caption("SpeedButton14"), kActualSizeMode);
-  user.Click("SpeedButton14");
   EXPECT_EQ(user.Caption("SpeedButton14"), kFitMode);
-  EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 173}));
   user.Click("SpeedButton14");
   EXPECT_EQ(user.Caption("SpeedButton14"), kActualSizeMode);
   EXPECT_EQ(user.Geometry("Image1"), (TRect{-211, 126, 789, 426}));

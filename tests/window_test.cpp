@@ -46,6 +46,8 @@ TEST(Window, ComponentTableHasEveryControlWithItsPlaceAndCaption) {
       {"SpeedButton2", "TabSheet1", {65, 0, 129, 33}, "保存"},
       {"SpeedButton7", "TabSheet1", {129, 0, 193, 33}, "削除"},
       {"RadioGroup1", "TabSheet1", {208, 0, 521, 57}, "保存方法"},
+      {"SpeedButton15", "TabSheet1", {0, 35, 96, 59}, "前の画像"},
+      {"SpeedButton16", "TabSheet1", {97, 35, 193, 59}, "次の画像"},
       {"SpeedButton9", "TabSheet7", {0, 0, 80, 33}, "カット"},
       {"SpeedButton10", "TabSheet7", {80, 0, 160, 33}, "コピー"},
       {"SpeedButton11", "TabSheet7", {160, 0, 240, 33}, "貼り付け"},
@@ -68,6 +70,8 @@ TEST(Window, ComponentTableHasEveryControlWithItsPlaceAndCaption) {
       {"SpeedButton14", "TabSheet4", {340, 32, 520, 56}, "実寸表示"},
       {"TrackBar1", "TabSheet4", {16, 18, 156, 43}, ""},
       {"TrackBar2", "TabSheet4", {176, 18, 316, 43}, ""},
+      {"SpeedButton17", "TabSheet4", {16, 43, 112, 59}, "左に回転"},
+      {"SpeedButton18", "TabSheet4", {113, 43, 209, 59}, "右に回転"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

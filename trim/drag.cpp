@@ -23,8 +23,7 @@ void TForm1::Image4MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int32_t X,
   const TPoint anchor{tx, ty}, to{X, Y};
   trim::SetFrame(*this, size == trim::kMove
                             ? trim::MoveStep(frame, anchor, to)
-                            : trim::CornerStep(frame, static_cast<trim::DragMode>(size), anchor, to,
-                                               trim::RatioOf(*this)));
+                            : trim::CornerStep(frame, size, anchor, to, trim::RatioOf(*this)));
   DrawCropFrame(clYellow);
   DrawCornerMark();
   ShowCropSize();

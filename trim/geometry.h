@@ -9,7 +9,6 @@
 #include <optional>
 
 #include "platform/types.h"
-#include "view/placement.h"
 
 namespace lumikado::trim {
 

@@ -71,11 +71,26 @@ void TForm1::EnterTrimmingTab() {
   // coordinates at its top left.
   trim::PaintWhite(Image4->Picture().Bitmap(), picture->Width(), picture->Height());
   RadioGroup2->SetItemIndex(-1);
-  x1 = x2 = y1 = y2 = size = 0;
+  x1 = x2 = y1 = y2 = 0;
+  size = trim::kNoDrag;
+  framed = false;
   bai = trim::ViewScale(*this);
 }
 
-void TForm1::TabSheet2Exit(void* /*Sender*/) { Image4->SetVisible(false); }
+void TForm1::LeaveTrimmingTab() {
+  Image4->SetVisible(false);
+  size = trim::kNoDrag;
+  // What the overlay showed is gone from the screen: no trim may cut it.
+  framed = false;
+}
+
+void TForm1::TabSheet2Exit(void* /*Sender*/) { LeaveTrimmingTab(); }
+
+void TForm1::TabSheet2Enter(void* /*Sender*/) {
+  // The focus left the page (Tab or Shift+Tab) and took the overlay with it;
+  // coming back enters the tab afresh.
+  if (TabSheet2->Visible() && !Image4->Visible()) EnterTrimmingTab();
+}
 
 void TForm1::DrawCropFrame(TColor Color) { trim::DrawFrame(*this, Color, x1, y1, x2, y2); }
 

@@ -5,12 +5,13 @@
 #include <cstdint>
 
 #include "app/form1.h"
+#include "app/texts.h"
 #include "trim/geometry.h"
 
 namespace lumikado::trim {
 
-inline const char* const kCropSizeTitle = "トリミングの大きさ";
-inline const char* const kCropSizePrefix = "トリミングの大きさ:";
+using texts::kCropSizePrefix;
+using texts::kCropSizeTitle;
 
 // The crop frame and the ratio held in the form's fields, and back.
 inline Frame FrameOf(const TForm1& f) { return Frame{f.x1, f.y1, f.x2, f.y2}; }

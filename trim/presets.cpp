@@ -5,8 +5,10 @@
 namespace lumikado {
 
 void TForm1::RadioGroup2Click(void* /*Sender*/) {
-  // Without a picture there is nothing to frame and no scale to measure with.
-  if (!PictureShown()) return;
+  // Without a picture there is nothing to frame and no scale to measure with;
+  // without the overlay on screen (the focus left the page) a frame would be
+  // drawn where nobody sees it.
+  if (!PictureShown() || !Image4->Visible()) return;
   // Erased even when all four edges are 0: a resize before any choice draws
   // the handles around the origin, and they must not stay behind.
   DrawCropFrame(clWhite);
@@ -25,13 +27,15 @@ void TForm1::RadioGroup2Click(void* /*Sender*/) {
 void TForm1::ShowCropSize() {
   // Before any preset was chosen there is no ratio to cut the size down to.
   const std::optional<Extent> crop = trim::CropSize(x2 - x1, bai, trim::RatioOf(*this));
+  // The label names the frame drawn, and the trim cuts only what it names.
+  framed = crop.has_value();
   if (!crop) {
     Label14->SetCaption(trim::kCropSizePrefix);
     return;
   }
   trix = crop->width;
   triy = crop->height;
-  Label14->SetCaption(trim::kCropSizePrefix + IntToStr(trix) + "×" + IntToStr(triy));
+  Label14->SetCaption(texts::Format(texts::kCropSize, {IntToStr(trix), IntToStr(triy)}));
 }
 
 }  // namespace lumikado

@@ -27,6 +27,12 @@ Extent FittedSize(Extent picture, Extent area) {
     v.width = area.width;
     v.height = Mul32(H, v.width) / W;
   }
+  // A picture much longer than it is wide would be fitted 0 pixels across and
+  // vanish: it keeps at least one pixel on each side.
+  if (W > 0 && H > 0) {
+    v.width = std::max(v.width, 1);
+    v.height = std::max(v.height, 1);
+  }
   return v;
 }
 

@@ -7,21 +7,13 @@
 
 #include "platform/types.h"
 
-namespace lumikado {
-
-// A width and a height in pixels.
-struct Extent {
-  int32_t width = 0;
-  int32_t height = 0;
-  bool operator==(const Extent&) const = default;
-};
-
-namespace view {
+namespace lumikado::view {
 
 // The size of a view fitted to an area: the picture's own size, scaled down
 // to the area's height if taller, then to its width if still wider.
 // Products are 32-bit and quotients truncate, so a picture that fits keeps
-// its size and a 0 x 0 one gives 0 x 0.
+// its size and a 0 x 0 one gives 0 x 0; a picture of at least a pixel keeps
+// at least one on each side.
 Extent FittedSize(Extent picture, Extent area);
 
 // The actual-size place: the view centred on the area, the odd pixel of the
@@ -39,5 +31,4 @@ TPoint ClampPan(TPoint place, Extent view, const TRect& area);
 // it stays wholly inside. Either way it moves no further than needed.
 TPoint KeepPanned(TPoint place, Extent view, const TRect& area);
 
-}  // namespace view
-}  // namespace lumikado
+}  // namespace lumikado::view

@@ -1,4 +1,5 @@
-// Picture slots: fitting the view below the tab strip, and the two-pass clear.
+// Picture slots: the one routine that replaces the picture shown, fitting the
+// view below the tab strip, the undo snapshot and the two-pass clear.
 #include "app/form1.h"
 #include "app/layout.h"
 #include "view/placement.h"
@@ -19,6 +20,46 @@ void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {
   }
 }
 
+void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
+  const int32_t W = picture.Width(), H = picture.Height();
+  // The slots share the pixels until one of them is written.
+  Image1->Picture().Assign(&picture);
+  Image3->Picture().Assign(&picture);
+  // Every picture is shown fitted, at the corner of the picture area: a view
+  // left elsewhere by an earlier placement would be refitted away from it.
+  FitToWindow(W, H, true);
+  SetViewMode(ViewMode::kFitted);
+  moused = false;  // a pan of the picture before ends with it
+  // Only a picture just opened is its file as it is.
+  changed = change != PictureChange::kOpened;
+  if (change == PictureChange::kEdit) return;
+
+  Image2->Picture().Assign(&picture);
+  Image2->SetWidth(W);
+  Image2->SetHeight(H);
+  Image3->SetWidth(W);
+  Image3->SetHeight(H);
+  // The snapshot belongs to the picture it was taken from.
+  EndSnapshot();
+  EnterShownTab();
+}
+
+void TForm1::TakeSnapshot() {
+  // The snapshot shares the view's pixels; whatever writes the view next
+  // writes a store of its own.
+  Image5->Picture().Assign(Image1->Picture().Graphic());
+  SpeedButton4->SetEnabled(true);
+  SpeedButton6->SetEnabled(true);
+}
+
+void TForm1::EndSnapshot() {
+  Image5->Picture().Clear();
+  SpeedButton4->SetEnabled(false);
+  SpeedButton6->SetEnabled(false);
+}
+
+bool TForm1::HasSnapshot() const { return Image5->HoldsGraphic(); }
+
 // Empties the view, the loaded copy, the working copy and the overlay, then
 // returns both sliders to 0 (each change redraws through bricon).
 static void EmptySlotsAndResetSliders(TForm1& f) {
@@ -30,6 +71,9 @@ static void EmptySlotsAndResetSliders(TForm1& f) {
 
 void TForm1::ClearPictures() {
   EmptySlotsAndResetSliders(*this);
+  moused = false;
+  // Nothing is left to frame: the overlay goes with the picture.
+  LeaveTrimmingTab();
   Timer1->SetEnabled(true);
 }
 
@@ -38,6 +82,7 @@ void TForm1::SpeedButton7Click(void* /*Sender*/) { ClearPictures(); }
 void TForm1::Timer1Timer(void* /*Sender*/) {
   Timer1->SetEnabled(false);
   EmptySlotsAndResetSliders(*this);
+  LeaveTrimmingTab();
 }
 
 }  // namespace lumikado

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X server, finds its window by its
-# title, opens a JPEG through the open dialog as a user would, takes a
-# screenshot of each working tab, and closes it with Alt+F4, answering the
-# question with Enter (yes). Then starts it again on a JPEG named on the
-# command line, as a file manager's "Open with" does.
+# title, opens a JPEG through the open dialog as a user would, opens the
+# folder's next photo with PageDown, takes a screenshot of each working tab,
+# then of the adjust and file tabs at the smallest client area, and closes it
+# with Alt+F4, answering the question with Enter (yes). Then starts it again
+# on a JPEG named on the command line, as a file manager's "Open with" does.
 #
 #   smoke.sh <program> <folder for the screenshots>
 #
@@ -115,6 +116,14 @@ xdotool key Return
 gone '^開く$'
 picture_shown file || fail "no picture in the view ($top)"
 
+# PageDown (次の画像) replaces the unchanged photo by the folder's next one,
+# photo2.jpg, a gradient of other colours.
+convert -size 640x480 gradient:'#00c000'-'#c000c0' "$out/photo2.jpg"
+xdotool windowfocus --sync "$main"
+xdotool key Next
+shot next
+[ "$(pixel next $((X + 200)) $((Y + 100)))" != "$top" ] || fail "PageDown did not open photo2.jpg"
+
 n=0
 for tab in edit trimming resize adjust; do
   n=$((n + 1))
@@ -122,6 +131,13 @@ for tab in edit trimming resize adjust; do
   xdotool key ctrl+Tab
   shot "$n-$tab"
 done
+
+# At the smallest client area every control of the pages still has its
+# place: the adjust tab, then back to the file tab.
+xdotool windowsize --sync "$main" 561 110
+shot min-adjust
+for _ in 1 2 3 4; do xdotool key ctrl+shift+Tab; done
+shot min-file
 
 close
 

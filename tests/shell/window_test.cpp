@@ -19,6 +19,7 @@
 
 #include "shell/widgets.h"
 #include "tests/shell/support.h"
+#include "tests/support/user.h"
 
 namespace lumikado::shell::testing {
 namespace {
@@ -40,11 +41,12 @@ TEST(ShellWindow, EveryControlHasItsWidgetAtItsPlace) {
     QRect rect;  // in its parent: the window, or its page
     int font;    // pixels
   } cases[] = {
-      {"Image1", {8, 112, 97, 97}, 12},       {"PageControl1", {0, 0, 577, 90}, 12},
-      {"SpeedButton1", {0, 0, 65, 33}, 12},   {"SpeedButton7", {129, 0, 64, 33}, 12},
-      {"RadioGroup1", {208, 0, 313, 57}, 12}, {"RadioGroup2", {224, 8, 321, 49}, 12},
-      {"Edit1", {360, 32, 49, 27}, 19},       {"Edit2", {440, 32, 51, 27}, 19},
-      {"TrackBar1", {16, 18, 140, 25}, 12},   {"SpeedButton14", {340, 32, 180, 24}, 12},
+      {"Image1", {8, 112, 97, 97}, 12},        {"PageControl1", {0, 0, 577, 90}, 12},
+      {"SpeedButton1", {0, 0, 65, 33}, 12},    {"SpeedButton7", {129, 0, 64, 33}, 12},
+      {"RadioGroup1", {208, 0, 313, 57}, 12},  {"RadioGroup2", {224, 8, 321, 49}, 12},
+      {"Edit1", {360, 32, 49, 27}, 19},        {"Edit2", {440, 32, 51, 27}, 19},
+      {"TrackBar1", {16, 18, 140, 25}, 12},    {"SpeedButton14", {340, 32, 180, 24}, 12},
+      {"SpeedButton16", {97, 35, 96, 24}, 12}, {"SpeedButton18", {113, 43, 96, 16}, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,6 +335,24 @@ TEST(ShellWindow, CtrlCopyReachesTheFormOnEveryTabAndTheFocusedField) {
   QTest::keyClick(s.window.windowHandle(), Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(clipboard->text(), edit->text());
   EXPECT_FALSE(edit->text().isEmpty());
+}
+
+TEST(ShellWindow, PageKeysOpenTheNeighbourPhotoUnlessASliderHasTheFocus) {
+  Shell s;
+  const std::string dir = lumikado::testing::TempDir();
+  for (auto [name, width] : {std::pair{"a.jpg", 80}, {"b.jpg", 90}})
+    lumikado::testing::WriteJpeg(dir + "/" + name, lumikado::testing::PatternBitmap(width, 60));
+  s.Drop({dir + "/a.jpg"});
+  QTest::keyClick(s.window.windowHandle(), Qt::Key_PageDown);
+  EXPECT_EQ(s.form.filname, dir + "/b.jpg");
+  EXPECT_EQ(s.form.Image1->Picture().Graphic()->Width(), 90);
+  // On the adjust tab a slider with the focus takes the page keys.
+  s.ClickTab("TabSheet4");
+  auto* slider = s.Widget<QSlider>("TrackBar1");
+  slider->setFocus();
+  QTest::keyClick(s.window.windowHandle(), Qt::Key_PageUp);
+  EXPECT_EQ(s.form.TrackBar1->Position(), 4);
+  EXPECT_EQ(s.form.filname, dir + "/b.jpg");
 }
 
 TEST(ShellWindow, BusyCursorWhileTheProgramWorks) {

@@ -161,7 +161,7 @@ void User::PickItem(const std::string& radio_group, int index) {
   auto* group = dynamic_cast<TRadioGroup*>(&Control(radio_group));
   if (!group) throw std::invalid_argument(radio_group + " is not a radio group");
   Dispatch([this, group, index] {
-    form_->SetFocus(group);
+    form_->MoveFocus(group);
     group->UserSelect(index);
   });
 }
@@ -170,15 +170,12 @@ void User::Slide(const std::string& track_bar, int position) {
   auto* bar = dynamic_cast<TTrackBar*>(&Control(track_bar));
   if (!bar) throw std::invalid_argument(track_bar + " is not a slider");
   Dispatch([this, bar, position] {
-    form_->SetFocus(bar);
+    form_->MoveFocus(bar);
     bar->SetPosition(position);
   });
 }
 
-void User::Focus(const std::string& name) {
-  TControl* c = &Control(name);
-  form_->SetFocus(c);
-}
+void User::Focus(const std::string& name) { form_->UserFocus(&Control(name)); }
 
 void User::Type(const std::u16string& chars) {
   for (char16_t c : chars) form_->UserKeyPress(c);
@@ -189,7 +186,7 @@ void User::Type(const std::string& utf8) { Type(Utf8ToUtf16(utf8)); }
 void User::TypeInto(const std::string& edit, const std::string& text) {
   auto* field = dynamic_cast<TEdit*>(&Control(edit));
   if (!field) throw std::invalid_argument(edit + " is not an edit field");
-  form_->SetFocus(field);
+  form_->UserFocus(field);
   field->SelectAll();
   if (text.empty()) {
     form_->UserKeyPress(u'\b');
@@ -234,14 +231,18 @@ void User::MouseUp(const std::string& image, int32_t x, int32_t y, TMouseButton 
   Dispatch([img, button, shift, x, y] { img->MouseUp(button, shift, x, y); });
 }
 
-void User::DoubleClick(const std::string& image, int32_t x, int32_t y) {
+void User::DoubleClickEvent(const std::string& image) {
   TImage* img = &Image(image);
+  Dispatch([img] { img->DblClick(); });
+}
+
+void User::DoubleClick(const std::string& image, int32_t x, int32_t y) {
   MouseDown(image, x, y);
   MouseUp(image, x, y);
   TShiftState dbl;
   dbl.Left = true;
   dbl.Double = true;
-  Dispatch([img] { img->DblClick(); });
+  DoubleClickEvent(image);
   MouseDown(image, x, y, TMouseButton::mbLeft, dbl);
   MouseUp(image, x, y);
 }

@@ -150,6 +150,8 @@ class User {
   // Press, release, press, double-click event, release: what a double click
   // delivers.
   void DoubleClick(const std::string& image, int32_t x, int32_t y);
+  // The double-click event alone, as it comes between the two clicks.
+  void DoubleClickEvent(const std::string& image);
   // A left drag: press at the first point, move through the rest, release at
   // the last.
   void Drag(const std::string& image, const std::vector<TPoint>& path);

@@ -9,6 +9,7 @@
 #include "imaging/adjust.h"
 #include "imaging/convolve.h"
 #include "imaging/resample.h"
+#include "imaging/rotate.h"
 #include "platform/strips.h"
 #include "tests/support/user.h"
 
@@ -60,6 +61,8 @@ TEST(Strips, PassAnExceptionOn) {
 
 TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
   const TBitmap src = RandomPicture(1501, 700, 1);
+  // 3002 x 1400 doubles, which keeps each source row filtered for the target
+  // rows of its neighbours in the strip.
   const std::pair<int32_t, int32_t> sizes[] = {{750, 350},   {1000, 467},  {701, 333},
                                                {2251, 1050}, {3002, 1400}, {1501, 700}};
   for (auto [w2, h2] : sizes) {
@@ -67,6 +70,10 @@ TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
     ExpectSameOnOneAndAllThreads(
         [&, w2 = w2, h2 = h2] { return Bytes(AreaResample(src, w2, h2)); });
   }
+  // Halving keeps what it made of a source row for the next target row of
+  // its strip.
+  const TBitmap even = RandomPicture(1500, 700, 1);
+  ExpectSameOnOneAndAllThreads([&] { return Bytes(AreaResample(even, 750, 350)); });
 }
 
 TEST(Strips, FiltersGiveTheSameBytesOnEveryThread) {
@@ -100,6 +107,12 @@ TEST(Strips, RectangleCopyGivesTheSameBytesOnEveryThread) {
     cut.Canvas().CopyRect(TRect{-7, 3, 2800, 390}, src.Canvas(), TRect{50, -2, 2857, 385});
     return Bytes(cut);
   });
+}
+
+TEST(Strips, QuarterTurnGivesTheSameBytesOnEveryThread) {
+  const TBitmap src = RandomPicture(3001, 700, 6);
+  for (TQuarterTurn turn : {TQuarterTurn::Clockwise, TQuarterTurn::Anticlockwise})
+    ExpectSameOnOneAndAllThreads([&] { return Bytes(TurnQuarter(src, turn)); });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ void FilterView(TForm1& f, const TKernel3x3& kernel, uint8_t divisor) {
   TBitmap& view = f.Image1->Picture().Bitmap();
   view.SetHandle(Convolve3x3(view.ReleaseHandle(), kernel, divisor, 0));
   f.Image3->Picture().Assign(&view);
+  f.MarkEdited();
   f.TrackBar1->SetPosition(0);
   f.TrackBar2->SetPosition(0);
 }

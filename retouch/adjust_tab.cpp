@@ -1,14 +1,14 @@
 // The adjust tab and its two sliders.
 #include "app/form1.h"
+#include "app/texts.h"
 #include "imaging/adjust.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
 
 namespace {
-// The spaces after the words are ideographic spaces.
-const char* const kBrightnessLabel = "明るさ　　";
-const char* const kContrastLabel = "コントラスト　";
+const char* const kBrightnessLabel = texts::kBrightness;
+const char* const kContrastLabel = texts::kContrast;
 }  // namespace
 
 void TForm1::EnterAdjustTab() {

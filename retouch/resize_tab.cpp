@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/form1.h"
+#include "app/texts.h"
 #include "imaging/linked_size.h"
 #include "imaging/resample.h"
 #include "platform/exceptions.h"
@@ -13,20 +14,33 @@ namespace lumikado {
 namespace {
 
 void ShowCurrentSize(TForm1& f) {
-  f.Label3->SetCaption("現在の大きさ 横" + IntToStr(f.Image3->Width()) + "×縦" +
-                       IntToStr(f.Image3->Height()));
+  f.Label3->SetCaption(texts::Format(texts::kCurrentSize,
+                                     {IntToStr(f.Image3->Width()), IntToStr(f.Image3->Height())}));
 }
+
+// While one field writes the other, the other does not write back. Set and
+// cleared here only, whatever the write does.
+class Linking {
+ public:
+  explicit Linking(TForm1& f) : f_(f) { f_.linking = true; }
+  ~Linking() { f_.linking = false; }
+  Linking(const Linking&) = delete;
+  Linking& operator=(const Linking&) = delete;
+
+ private:
+  TForm1& f_;
+};
 
 // The other field's text for a change of `typed`: n * other side / this side
 // of the working copy, the product 32-bit, the quotient a double.
 void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32_t other_side) {
-  f.ep = true;
+  if (f.linking) return;
+  const Linking linking(f);
   try {
     const int32_t n = StrToInt(typed->Text());
     other->SetText(IntToStr(LinkedSide(n, this_side, other_side)));
   } catch (const Exception&) {
-    // Half-typed text or an empty working copy: the other field stays, and
-    // the next change event is consumed.
+    // Half-typed text or an empty working copy: the other field stays.
   }
 }
 
@@ -37,18 +51,15 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
   if (std::max(w, h) > kMaxPixels)
-    throw EInvalidGraphic("画像が大きすぎます（" + IntToStr(w) + " × " + IntToStr(h) +
-                          " ピクセル）。");
+    throw EInvalidGraphic(texts::Format(texts::kTypedSizeTooLarge, {IntToStr(w), IntToStr(h)}));
   if (std::max(w, h) > kJpegMaxSide)
-    throw EInvalidGraphic(std::string(kJpegMaxSideText) + IntToStr(w) + " × " + IntToStr(h) +
-                          " ピクセルには変更できません。");
+    throw EInvalidGraphic(texts::Format(texts::kTypedSizeNotJpeg, {IntToStr(w), IntToStr(h)}));
 }
 
 }  // namespace
 
 void TForm1::EnterResizeTab() {
   hyouji();
-  ep = false;
   if (!Image2->HoldsGraphic()) {
     Label3->SetCaption("");
     Label4->SetVisible(false);
@@ -71,18 +82,10 @@ void TForm1::EnterResizeTab() {
 }
 
 void TForm1::Edit1Change(void* /*Sender*/) {
-  if (ep) {
-    ep = false;
-    return;
-  }
   FollowField(*this, Edit1, Edit2, Image3->Width(), Image3->Height());
 }
 
 void TForm1::Edit2Change(void* /*Sender*/) {
-  if (ep) {
-    ep = false;
-    return;
-  }
   FollowField(*this, Edit2, Edit1, Image3->Height(), Image3->Width());
 }
 
@@ -98,20 +101,15 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
   TBusyCursor busy;
   const TBitmap result = AreaResample(*work, nw, nh);
 
-  Image5->Picture().Assign(&Image1->Picture().Bitmap());
-  SpeedButton4->SetEnabled(true);
-  SpeedButton6->SetEnabled(true);
-  Image1->Picture().Assign(&result);
-  Image3->Picture().Assign(&result);
-  FitToWindow(nw, nh, false);
+  TakeSnapshot();
+  ShowPicture(result, PictureChange::kEdit);
   ShowCurrentSize(*this);
 }
 
 void TForm1::SpeedButton4Click(void* /*Sender*/) {
+  if (!HasSnapshot()) return;
   const TBitmap& snapshot = Image5->Picture().Bitmap();
-  FitToWindow(snapshot.Width(), snapshot.Height(), false);
-  Image1->Picture().Assign(&snapshot);
-  Image3->Picture().Assign(&snapshot);
+  ShowPicture(snapshot, PictureChange::kEdit);
   Image4->SetHeight(Image1->Height());
   Image4->SetWidth(Image1->Width());
   ShowCurrentSize(*this);
