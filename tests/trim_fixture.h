@@ -40,6 +40,12 @@ inline void OpenPicture(User& user, int32_t w, int32_t h, int32_t client_w = 577
   ASSERT_EQ(user.SlotBitmap("Image1")->Width(), w);
 }
 
+// A 1800 x 1200 picture in a 600 x 400 view, on the trimming tab.
+inline void OpenOnTrimmingTab(User& user) {
+  OpenPicture(user, 1800, 1200, 600, 490);
+  user.PickTab("TabSheet2");
+}
+
 // The overlay of the given size as it must look: white, with each frame and
 // its four 9 x 9 handles outlined in yellow, every outline pixel included and
 // clipped to the bitmap.
