@@ -179,6 +179,12 @@ inline void SpreadBytes(const uint8_t* const* rows, int count, const int32_t* ba
                         float* const* out, size_t n) {
   for (int r = 0; r < count; ++r)
     for (size_t j = 0; j < n; ++j) {
+      // Values past the last pixel pick 0x80, which the shuffle makes zero:
+      // there is no byte to read for them.
+      if (pick[4 * j] & 0x80) {
+        out[r][j] = 0.0f;
+        continue;
+      }
       const uint8_t* p = rows[r] + base[j / 4] + pick[4 * j];
       float s = static_cast<float>(p[0]) * w[j];
       for (int k = 1; k < taps; ++k) s = s + static_cast<float>(p[3 * k]) * w[k * stride + j];

@@ -75,7 +75,8 @@ struct Kernels {
   // read the sixteen bytes from row + base[g], and value j takes byte
   // pick[4j] + 3k of them for tap k; pick[4j + 1 .. 4j + 3] are 0x80, which
   // a byte shuffle by pick turns into zeros, so that each value's byte fills
-  // a 32-bit lane. out[r][j] = the sum over k < taps of w[k * stride + j] *
+  // a 32-bit lane; a value past the last pixel has pick[4j] = 0x80 too and
+  // comes out zero. out[r][j] = the sum over k < taps of w[k * stride + j] *
   // that byte of rows[r], in order of k, for j < n, n a multiple of eight.
   void (*SpreadBytes)(const uint8_t* const* rows, int count, const int32_t* base,
                       const uint8_t* pick, const float* w, size_t stride, int taps,

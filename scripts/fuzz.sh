@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with Clang's libFuzzer and the address and
-# undefined-behaviour sanitizers into build-fuzz/, then runs each from the
-# seed corpus for its share of FUZZ_SECONDS (60 by default). Fails when a
-# target finds a crash, a sanitizer report or a broken invariant; the input
-# that did it is left in build-fuzz/findings/.
+# Runs each fuzz target from the seed corpus for its share of FUZZ_SECONDS
+# (60 by default). The targets are libFuzzer programs of the Clang sanitizer
+# build in build-clang-asan/ (scripts/asan_build.sh builds them, beside the
+# tests, and does nothing more when they are built). Fails when a target finds
+# a crash, a sanitizer report or a broken invariant; the input that did it is
+# left in build-clang-asan/findings/.
 #
 #   bash scripts/fuzz.sh                 # about a minute in all
 #   FUZZ_SECONDS=3600 bash scripts/fuzz.sh
@@ -12,16 +13,10 @@ cd "$(dirname "$0")/.."
 total=${FUZZ_SECONDS:-60}
 # Absolute paths: the window target changes the current folder (the
 # numbered save writes there).
-build=$PWD/build-fuzz
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+build=$PWD/build-clang-asan
 
-sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DLUMIKADO_FUZZ=ON -DLUMIKADO_TESTS=OFF -DLUMIKADO_BENCH=OFF -DLUMIKADO_SHELL=OFF
 targets=(jpeg_fuzzer clipboard_fuzzer window_fuzzer)
-cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+bash scripts/asan_build.sh "${targets[@]}" fuzz_corpus
 
 # Saves of the window fuzzer write files: on a memory disk they cost nothing.
 [ -d /dev/shm ] && export TMPDIR=/dev/shm

@@ -28,12 +28,11 @@
 #include "shell/longwork.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
+#include "shell/utf8.h"
 
 namespace lumikado::shell {
 
 namespace {
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 constexpr int kIdOk = 1;
 

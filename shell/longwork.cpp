@@ -18,12 +18,11 @@
 #include "platform/texts.h"
 #include "shell/picture.h"
 #include "shell/png.h"
+#include "shell/utf8.h"
 
 namespace lumikado::shell {
 
 namespace {
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 bool IsInput(QEvent::Type type) {
   switch (type) {

@@ -20,13 +20,12 @@
 
 #include "app/layout.h"
 #include "shell/desktop.h"
+#include "shell/utf8.h"
 #include "shell/widgets.h"
 
 namespace lumikado::shell {
 
 namespace {
-
-QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 // A label shows a line break for "\n"; the carriage returns that the program
 // writes beside it are not characters to draw.

@@ -6,7 +6,7 @@
 namespace lumikado::testing {
 namespace {
 
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
+bool SameBitmap(const TBitmap& a, const TBitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
   for (int32_t y = 0; y < a.Height(); ++y)
     for (int32_t x = 0; x < a.Width(); ++x)
@@ -34,7 +34,7 @@ TEST(Clipboard, CopyThenCutThenPasteBringsThePictureBackAtFullResolution) {
 
   user.Click("SpeedButton10");  // コピー
   ASSERT_TRUE(user.ClipboardBitmap());
-  EXPECT_TRUE(SamePixels(*user.ClipboardBitmap(), picture));
+  EXPECT_TRUE(SameBitmap(*user.ClipboardBitmap(), picture));
   EXPECT_TRUE(user.HoldsGraphic("Image1"));
   EXPECT_FALSE(user.form().Timer1->Enabled());
 
@@ -43,12 +43,12 @@ TEST(Clipboard, CopyThenCutThenPasteBringsThePictureBackAtFullResolution) {
   user.Advance(200);
   EXPECT_FALSE(user.HoldsGraphic("Image1"));
   ASSERT_TRUE(user.ClipboardBitmap());
-  EXPECT_TRUE(SamePixels(*user.ClipboardBitmap(), picture));
+  EXPECT_TRUE(SameBitmap(*user.ClipboardBitmap(), picture));
 
   user.Click("SpeedButton11");  // 貼り付け
   for (const char* slot : {"Image1", "Image2", "Image3"}) {
     ASSERT_NE(user.SlotBitmap(slot), nullptr) << slot;
-    EXPECT_TRUE(SamePixels(*user.SlotBitmap(slot), picture)) << slot;
+    EXPECT_TRUE(SameBitmap(*user.SlotBitmap(slot), picture)) << slot;
   }
   EXPECT_EQ(user.Geometry("Image1"), (TRect{0, 90, 577, 90 + 336}));
   EXPECT_TRUE(user.Messages().empty());

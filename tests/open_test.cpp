@@ -175,7 +175,6 @@ TEST_F(Open, DroppedNamesThatAreNotUtf8KeepTheirBytes) {
 }
 
 // A photo as a camera stores it: red and green above, blue and white below.
-constexpr TTriple kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0}, kWhite{255, 255, 255};
 TBitmap StoredQuadrants() {
   return MakeBitmap(64, 32, [](int32_t x, int32_t y) {
     return x < 32 ? (y < 16 ? kRed : kBlue) : (y < 16 ? kGreen : kWhite);

@@ -24,9 +24,6 @@
 namespace lumikado::testing {
 namespace {
 
-const TTriple kWhite{255, 255, 255};
-const TTriple kRed{0, 0, 255};
-
 TEST(Bitmap, CopiesSharePixelsUntilOneIsWritten) {
   TBitmap a = PatternBitmap(40, 30);
   TBitmap b = a;

@@ -717,7 +717,8 @@ TEST_F(Save, AFailedSaveLeavesTheNameAsItWas) {
 }
 
 TEST_F(Save, ANameAsLongAsANameMayBeStillSaves) {
-  const std::string name = std::string(251, 'a') + ".jpg";  // 255 bytes
+  std::string name(251, 'a');  // with the suffix, 255 bytes
+  name += ".jpg";
   Paste(PatternBitmap(40, 30));
   user.AnswerSave(Path(name));
   SaveBy(0);

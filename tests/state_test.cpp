@@ -39,12 +39,6 @@ TrimState StateOf(User& user) {
   return s;
 }
 
-// A 1800 x 1200 photo shown as a 600 x 400 view, on the trimming tab.
-void OpenOnTrimmingTab(User& user) {
-  OpenPicture(user, 1800, 1200, 600, 490);
-  user.PickTab("TabSheet2");
-}
-
 TEST(WindowState, ATrimWithoutAFrameOnScreenChangesNothing) {
   struct Case {
     const char* what;

@@ -14,9 +14,6 @@
 
 namespace lumikado::testing {
 
-constexpr TTriple kWhite{255, 255, 255};
-constexpr TTriple kYellow{0, 255, 255};  // B, G, R
-
 // A crop frame: top-left and bottom-right corners in view coordinates.
 struct Frame {
   int32_t x1, y1, x2, y2;
@@ -41,6 +38,12 @@ inline void OpenPicture(User& user, int32_t w, int32_t h, int32_t client_w = 577
   user.OpenPhoto(w, h);
   ASSERT_TRUE(user.HoldsGraphic("Image1"));
   ASSERT_EQ(user.SlotBitmap("Image1")->Width(), w);
+}
+
+// A 1800 x 1200 picture in a 600 x 400 view, on the trimming tab.
+inline void OpenOnTrimmingTab(User& user) {
+  OpenPicture(user, 1800, 1200, 600, 490);
+  user.PickTab("TabSheet2");
 }
 
 // The overlay of the given size as it must look: white, with each frame and

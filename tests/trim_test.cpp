@@ -7,12 +7,6 @@
 namespace lumikado::testing {
 namespace {
 
-// A 1800 x 1200 picture in a 600 x 400 view, on the trimming tab.
-void OpenOnTrimmingTab(User& user) {
-  OpenPicture(user, 1800, 1200, 600, 490);
-  user.PickTab("TabSheet2");
-}
-
 TEST(Trim, CutsTheFrameAtFullResolutionAndUndoBringsThePictureBack) {
   User user;
   OpenOnTrimmingTab(user);

@@ -231,6 +231,12 @@ TBitmap MakeBitmap(int32_t w, int32_t h, F f) {
   return b;
 }
 TBitmap SolidBitmap(int32_t w, int32_t h, TTriple colour);
+// Colours the tests name (B, G, R).
+inline constexpr TTriple kWhite{255, 255, 255};
+inline constexpr TTriple kRed{0, 0, 255};
+inline constexpr TTriple kGreen{0, 255, 0};
+inline constexpr TTriple kBlue{255, 0, 0};
+inline constexpr TTriple kYellow{0, 255, 255};
 // A grey bitmap with the given values, rows top to bottom.
 TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values);
 // A smooth colour pattern that compresses well and shows orientation.
