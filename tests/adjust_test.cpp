@@ -14,12 +14,6 @@
 namespace lumikado::testing {
 namespace {
 
-std::vector<uint8_t> Mapped(std::vector<uint8_t> bytes, int32_t t, int32_t c) {
-  const auto table = BrightnessContrastTable(t, c);
-  for (uint8_t& b : bytes) b = table[b];
-  return bytes;
-}
-
 // Every byte value at least once, in all three channels, on 91 pixels:
 // whole vectors and a tail.
 TBitmap AllBytes() {

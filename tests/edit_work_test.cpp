@@ -23,12 +23,6 @@ const TBitmap& Picture() {
   return picture;
 }
 
-std::vector<uint8_t> Mapped(std::vector<uint8_t> bytes, int32_t t, int32_t c) {
-  const auto table = BrightnessContrastTable(t, c);
-  for (uint8_t& b : bytes) b = table[b];
-  return bytes;
-}
-
 // What a user can see of the window, and the slots' stores.
 struct Seen {
   std::vector<uint8_t> view, work, snapshot;

@@ -682,6 +682,11 @@ TEST_F(Save, FolderThatMayNotBeWrittenKeepsTheOldFile) {
 
 TEST_F(Save, MissingFolderAFolderOfThatNameOrANameTooLongFails) {
   fs::create_directory(Path("taken.jpg"));
+  // Built by appending: GCC 12 takes a temporary's + for an overflow when
+  // the file is compiled with others.
+  std::string too_long(300, 'n');
+  const std::string too_long_typed = Path(too_long);
+  too_long += ".jpg";
   const struct {
     std::string typed;
     std::string target;
@@ -689,7 +694,7 @@ TEST_F(Save, MissingFolderAFolderOfThatNameOrANameTooLongFails) {
   } cases[] = {
       {Path("missing/x.jpg"), Path("missing/x.jpg"), ENOENT},
       {Path("taken"), Path("taken.jpg"), EISDIR},
-      {Path(std::string(300, 'n')), Path(std::string(300, 'n') + ".jpg"), ENAMETOOLONG},
+      {too_long_typed, Path(too_long), ENAMETOOLONG},
   };
   Paste(PatternBitmap(40, 30));
   for (const auto& c : cases) {

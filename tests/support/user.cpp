@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "imaging/adjust.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
 
@@ -381,6 +382,12 @@ std::vector<uint8_t> Bytes(const TBitmap& bitmap) {
     out.insert(out.end(), row, row + 3 * static_cast<size_t>(bitmap.Width()));
   }
   return out;
+}
+
+std::vector<uint8_t> Mapped(std::vector<uint8_t> bytes, int32_t t, int32_t c) {
+  const auto table = BrightnessContrastTable(t, c);
+  for (uint8_t& b : bytes) b = table[b];
+  return bytes;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

@@ -243,6 +243,8 @@ TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values);
 TBitmap PatternBitmap(int32_t w, int32_t h);
 // The pixels' bytes, rows top to bottom, B G R.
 std::vector<uint8_t> Bytes(const TBitmap& bitmap);
+// Bytes through the brightness and contrast table of the sliders at t and c.
+std::vector<uint8_t> Mapped(std::vector<uint8_t> bytes, int32_t t, int32_t c);
 // A whole file's bytes, and writing them.
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
