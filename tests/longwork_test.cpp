@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <numeric>
 #include <thread>
 #include <utility>
 
@@ -30,8 +31,8 @@ std::vector<uint8_t> Noise(int w, int h, int components) {
 // Every coefficient of every component in a scan of its own, each sent in
 // two halves of its bits: more scans than any encoder writes.
 std::vector<JpegScan> EveryCoefficientScans(int components) {
-  std::vector<int> all;
-  for (int c = 0; c < components; ++c) all.push_back(c);
+  std::vector<int> all(components);
+  std::iota(all.begin(), all.end(), 0);
   std::vector<JpegScan> s;
   s.push_back({all, 0, 0, 0, 1});
   for (int c = 0; c < components; ++c)
