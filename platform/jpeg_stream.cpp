@@ -167,13 +167,11 @@ size_t TJpegEndFinder::Advance(std::span<const uint8_t> b) {
         const uint8_t code = b[pos_ + 1];
         if (code == 0xFF) {  // a fill byte before the marker
           ++pos_;
-        } else if (code == 0) {  // a stuffed zero outside coded data: skipped
-          pos_ += 2;
         } else if (code == kEoi) {
           pos_ += 2;
           mode_ = Mode::kEnd;
-        } else if (code == kSoi || code == kTem || IsRestart(code)) {
-          pos_ += 2;  // no length field
+        } else if (code == 0 || code == kSoi || code == kTem || IsRestart(code)) {
+          pos_ += 2;  // a stuffed zero outside coded data, or a marker without a length field
         } else {
           if (pos_ + 3 >= n) return 0;
           const size_t length = size_t{b[pos_ + 2]} << 8 | b[pos_ + 3];
