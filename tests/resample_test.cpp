@@ -274,12 +274,14 @@ TEST(AreaResample, EqualsTheDirectFormulaOnRandomPictures) {
   }
 }
 
-TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
-  std::mt19937 rng(7);
+// Every kind of picture at the scales users type, and at exact halves and
+// doubles, which have kernels of their own (sizes wide enough for whole
+// vectors of every set and their tails).
+TEST(AreaResample, EqualsTheDirectFormulaAtCommonScalesHalvesAndDoubles) {
   struct Case {
     int32_t w, h, w2, h2;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {120, 80, 30, 20},
       {120, 80, 90, 60},
       {80, 54, 120, 80},
@@ -299,19 +301,16 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScales) {
       // Wider than one strip of horizontal weights.
       {12000, 2, 20000, 3},
   };
+  const std::pair<int32_t, int32_t> halves[] = {{1, 1},  {2, 1},   {1, 3},    {17, 9},
+                                                {64, 5}, {129, 4}, {150, 23}, {301, 7}};
+  for (auto [w2, h2] : halves) cases.push_back({2 * w2, 2 * h2, w2, h2});
+  const std::pair<int32_t, int32_t> doubled[] = {{1, 1}, {2, 1},  {1, 3},  {3, 2},  {4, 5},
+                                                 {9, 4}, {17, 9}, {33, 3}, {64, 5}, {150, 23}};
+  for (auto [w, h] : doubled) cases.push_back({w, h, 2 * w, 2 * h});
+  std::mt19937 rng(7);
   for (const Case& c : cases)
     for (int kind = 0; kind < 4; ++kind)
       ExpectSameAsDirect(RandomPicture(rng, c.w, c.h, kind), c.w2, c.h2);
-}
-
-TEST(AreaResample, HalvingEqualsTheDirectFormula) {
-  // Wide enough for whole vectors of every set and their tails.
-  std::mt19937 rng(11);
-  const std::pair<int32_t, int32_t> halves[] = {{1, 1},  {2, 1},   {1, 3},    {17, 9},
-                                                {64, 5}, {129, 4}, {150, 23}, {301, 7}};
-  for (auto [w2, h2] : halves)
-    for (int kind = 0; kind < 4; ++kind)
-      ExpectSameAsDirect(RandomPicture(rng, 2 * w2, 2 * h2, kind), w2, h2);
 }
 
 TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
@@ -329,16 +328,6 @@ TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
   EXPECT_EQ(GreyOf(AreaResample(picture(2, 0), 2, 2))[0], 0);
   for (uint8_t corner : {2, 5, 6, 10, 250})
     for (uint8_t trimmed : {0, 64}) ExpectSameAsDirect(picture(corner, trimmed), 2, 2);
-}
-
-TEST(AreaResample, DoublingEqualsTheDirectFormula) {
-  // Wide enough for whole vectors of every set and their tails.
-  std::mt19937 rng(13);
-  const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1},  {1, 3},  {3, 2},  {4, 5},
-                                               {9, 4}, {17, 9}, {33, 3}, {64, 5}, {150, 23}};
-  for (auto [w, h] : sizes)
-    for (int kind = 0; kind < 4; ++kind)
-      ExpectSameAsDirect(RandomPicture(rng, w, h, kind), 2 * w, 2 * h);
 }
 
 TEST(AreaResample, DoublingRoundsAHalfAsTheFormulaDoes) {

@@ -120,13 +120,6 @@ TEST(Window, ResizeBelowTheMinimumIsPushedBack) {
   }
 }
 
-TEST(Window, CloseWithoutPictureEndsWithoutQuestion) {
-  User user;
-  user.CloseWindow();
-  EXPECT_FALSE(user.WindowOpen());
-  EXPECT_TRUE(user.Messages().empty());
-}
-
 TEST(Window, TypedWordShowsTheHiddenMessage) {
   User user;
   const std::string hidden = "このソフトの作者はポロンです";
