@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QEvent>
 #include <QEventLoop>
 #include <QImageReader>
@@ -146,7 +147,8 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
 
 // ---- the clipboard's picture ----
 
-ClipboardPicture::ClipboardPicture(const TBitmap& bitmap) : bitmap_(bitmap) {
+ClipboardPicture::ClipboardPicture(const TBitmap& bitmap, std::vector<uint8_t> icc)
+    : bitmap_(bitmap), icc_(std::move(icc)) {
   worker_ = std::thread([this] { Encode(); });
 }
 
@@ -158,7 +160,7 @@ ClipboardPicture::~ClipboardPicture() {
 void ClipboardPicture::Encode() {
   QByteArray bytes;
   std::vector<uint8_t> png;
-  if (EncodePng(bitmap_, png, stop_))
+  if (EncodePng(bitmap_, png, stop_, PngPacking::Huffman, icc_))
     bytes =
         QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
   std::lock_guard lock(mutex_);
@@ -167,7 +169,15 @@ void ClipboardPicture::Encode() {
   done_cv_.notify_all();
 }
 
-QImage ClipboardPicture::Image() const { return WrapBitmap(bitmap_).copy(); }
+QImage ClipboardPicture::Image() const {
+  QImage image = WrapBitmap(bitmap_).copy();
+  if (!icc_.empty()) {
+    const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(
+        reinterpret_cast<const char*>(icc_.data()), static_cast<qsizetype>(icc_.size())));
+    if (space.isValid()) image.setColorSpace(space);
+  }
+  return image;
+}
 
 QByteArray ClipboardPicture::Png() {
   if (!PngReady() && qApp && QThread::currentThread() == qApp->thread() &&

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/longwork.h"
@@ -35,7 +36,8 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
 // copy. Another program that asks for it waits only for what is left.
 class ClipboardPicture {
  public:
-  explicit ClipboardPicture(const TBitmap& bitmap);
+  // `icc`: the picture's colour profile, empty for sRGB.
+  ClipboardPicture(const TBitmap& bitmap, std::vector<uint8_t> icc);
   // Stops the encoding if it still runs, and waits for the worker.
   ~ClipboardPicture();
   ClipboardPicture(const ClipboardPicture&) = delete;
@@ -52,6 +54,7 @@ class ClipboardPicture {
  private:
   void Encode();
   TBitmap bitmap_;  // shares the slot's pixels, which are not written meanwhile
+  std::vector<uint8_t> icc_;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::condition_variable done_cv_;
