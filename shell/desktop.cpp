@@ -228,8 +228,13 @@ std::optional<std::string> QtDesktop::SaveDialog(const std::string& filter,
 }
 
 void QtDesktop::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
-  RunWithProgressBox(window_, Application ? Application->Title() : std::string(),
-                     LongWorkText(kind), work);
+  RunWithProgressBox(
+      window_, Application ? Application->Title() : std::string(), LongWorkText(kind), work,
+      [this, kind](TProgress& progress) {
+        if (kind == TLongWorkKind::Open && window_) window_->OfferReducedView(progress);
+        if (watch_long_work) watch_long_work(progress);
+      },
+      kind == TLongWorkKind::Open);
 }
 
 void QtDesktop::RunOrHold(std::function<void()> event) {

@@ -79,6 +79,9 @@ class QtDesktop : public TDesktopServices {
   // handler that started the work has returned.
   void RunOrHold(std::function<void()> event);
 
+  // For tests: sees the progress of each long work before the work starts.
+  std::function<void(TProgress&)> watch_long_work;
+
  private:
   std::optional<std::string> RunFileDialog(bool save, const std::string& filter,
                                            const std::string& file_name);

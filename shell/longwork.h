@@ -29,8 +29,13 @@ constexpr int kProgressBoxDelayMs = 300;
 // painting. The window takes no input meanwhile; after kProgressBoxDelayMs a
 // modal box shows `text` and a キャンセル button, which asks the work to
 // stop. Returns when the work has ended and raises its error here.
+// `prepare` sees the progress before the work starts. With `keep_input`,
+// the clicks and keys meant for the window meanwhile wait instead, and reach
+// it once the handler has ended, unless the work failed or was stopped: a
+// control used while a photo opens acts on that photo.
 void RunWithProgressBox(QWidget* window, const std::string& title, const std::string& text,
-                        const TLongWork& work);
+                        const TLongWork& work, const std::function<void(TProgress&)>& prepare = {},
+                        bool keep_input = false);
 
 // The picture of one copy, encoded as PNG on a worker from the moment of the
 // copy. Another program that asks for it waits only for what is left.
