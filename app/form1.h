@@ -205,6 +205,8 @@ class TForm1 : public TForm {
   // picture also the loaded copy. The view is fitted at the area's corner; a
   // new picture also ends the undo snapshot and enters the tab shown afresh.
   void ShowPicture(const TBitmap& picture, PictureChange change);
+  // The photo's slots are in its colour profile (icc); the overlay is none.
+  const std::vector<uint8_t>& ColourProfileOf(const TImage& slot) const override;
   // The picture shown was changed where it stands (a filter).
   void MarkEdited() { changed = true; }
   void ClearPictures();  // the first pass; Timer1 runs the second

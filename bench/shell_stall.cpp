@@ -271,7 +271,7 @@ void BM_ClipboardRead24MP(benchmark::State& state) {
         ready_ms = clock.nsecsElapsed() / 1e6;
         return;
       }
-      win.desktop.ClipboardSetBitmap(&photo);
+      win.desktop.ClipboardSetBitmap(&photo, {});
       if (ask_after == -2) {
         std::thread other([&] {
           png = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/png"));

@@ -1,12 +1,15 @@
 // The window offscreen: from building it to its first paint, repainting the
 // view after the picture changed (a 24-megapixel photo scaled down into the
 // fitted view), and a slider step from the event until the view has painted
-// it at 24, 45 and 150 megapixels. The view's rescale on its own, as the
-// quick draft and exactly, on one thread and on all (second argument).
+// it at 24, 45 and 150 megapixels, untagged and tagged Adobe RGB (the view
+// then converts what it draws to sRGB). The view's rescale on its own, as the
+// quick draft and exactly, on one thread and on all (second argument), and
+// the conversion of the fitted view's colours on its own.
 //
 //   <build>/bench/shell_window_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,6 +22,7 @@
 #include "imaging/convolve.h"
 #include "platform/strips.h"
 #include "retouch/edit_work.h"
+#include "shell/colour.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
 #include "shell/picture.h"
@@ -38,6 +42,23 @@ TBitmap Photo(int w, int h, uint8_t tint) {
       rows[y][x] = TTriple{static_cast<uint8_t>(x * 255 / w), static_cast<uint8_t>(y * 255 / h),
                            static_cast<uint8_t>(tint ^ ((x ^ y) & 63))};
   return b;
+}
+
+// Adobe RGB (1998): its primaries, D65 and gamma 2.2.
+std::vector<uint8_t> AdobeRgb() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
 }
 
 struct Window {
@@ -116,12 +137,14 @@ void BM_RepaintUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The photo in the view and the working copy, fitted and painted once.
-void ShowFitted(Window& win, const TBitmap& photo) {
+// The photo in the view and the working copy, fitted and painted once;
+// tagged Adobe RGB when asked.
+void ShowFitted(Window& win, const TBitmap& photo, bool tagged = false) {
   win.form.Dispatch([&] {
     win.form.Image1->Picture().Assign(&photo);
     win.form.Image3->Picture().Assign(&photo);
     win.form.FitToWindow(photo.Width(), photo.Height(), true);
+    win.form.icc = tagged ? AdobeRgb() : std::vector<uint8_t>{};
   });
   win.view->repaint();
 }
@@ -169,7 +192,7 @@ void BM_SliderStepToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const TBitmap photo = Photo(w, h, 0);
   Window win;
-  ShowFitted(win, photo);
+  ShowFitted(win, photo, state.range(2) != 0);
   ScreenWatch watch(win.view);
   int position = 0;
   double screen_ms = 0;
@@ -182,23 +205,24 @@ void BM_SliderStepToScreen(benchmark::State& state) {
   state.counters["view_w"] = win.form.Image1->Width();
 }
 BENCHMARK(BM_SliderStepToScreen)
-    ->Args({6000, 4000})
-    ->Args({8192, 5464})
-    ->Args({15000, 10000})
+    ->Args({6000, 4000, 0})
+    ->Args({8192, 5464, 0})
+    ->Args({8192, 5464, 1})
+    ->Args({15000, 10000, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // シャープ as the user presses it. Time: the whole press, until the filtered
 // picture is in place; screen_ms: until the view has painted the result: its
 // preview, as a large picture's long work shows it first (third argument 1),
-// or, filtered at once (0), its draft.
+// or, filtered at once (0), its draft; the fourth argument 1: tagged Adobe RGB.
 void BM_SharpenToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const TBitmap photo = Photo(w, h, 0);
   const lumikado::LongEditBar bar(state.range(2) ? lumikado::kLongEditPixels
                                                  : std::numeric_limits<int64_t>::max());
   Window win;
-  ShowFitted(win, photo);
+  ShowFitted(win, photo, state.range(3) != 0);
   ScreenWatch watch(win.view);
   double screen_ms = 0;
   for (auto _ : state)
@@ -207,10 +231,12 @@ void BM_SharpenToScreen(benchmark::State& state) {
   state.counters["screen_ms"] = benchmark::Counter(screen_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SharpenToScreen)
-    ->Args({6000, 4000, 0})
-    ->Args({6000, 4000, 1})
-    ->Args({8192, 5464, 0})
-    ->Args({8192, 5464, 1})
+    ->Args({6000, 4000, 0, 0})
+    ->Args({6000, 4000, 1, 0})
+    ->Args({8192, 5464, 0, 0})
+    ->Args({8192, 5464, 1, 0})
+    ->Args({8192, 5464, 0, 1})
+    ->Args({8192, 5464, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -235,6 +261,25 @@ BENCHMARK(BM_RescaleExact)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RescaleDraft)
+    ->ArgsProduct({{560, 1600}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The fitted view's colours converted from Adobe RGB to sRGB alone, into
+// 560 x 373 and 1600 x 1067, one thread and all.
+void BM_ScreenColours(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0));
+  const int h = static_cast<int>(int64_t{w} * 5464 / 8192);
+  lumikado::ThreadLimit threads(state.range(1) ? static_cast<int>(state.range(1))
+                                               : lumikado::MaxThreads());
+  const QImage view = lumikado::shell::ScaleForDisplay(Photo(w, h, 0), w, h);
+  const auto transform = lumikado::shell::ScreenTransform::For(AdobeRgb());
+  for (auto _ : state) {
+    QImage out = transform->Converted(view);
+    benchmark::DoNotOptimize(out.constBits());
+  }
+}
+BENCHMARK(BM_ScreenColours)
     ->ArgsProduct({{560, 1600}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -53,7 +53,7 @@ class NullDesktop : public TDesktopServices {
   }
   bool ClipboardHasBitmap() override { return false; }
   TBitmap ClipboardGetBitmap() override { return TBitmap(); }
-  void ClipboardSetBitmap(const TBitmap*) override {}
+  void ClipboardSetBitmap(const TBitmap*, const std::vector<uint8_t>&) override {}
   void SetTopmost(bool) override {}
   void AcceptDrops(bool) override {}
   void StartTimer(TTimer*) override {}

@@ -9,11 +9,11 @@ namespace {
 
 using texts::kNoPictureOnClipboard;
 
-// The view's full-resolution bitmap goes to the clipboard; with no picture
-// the clipboard is left empty.
+// The view's full-resolution bitmap goes to the clipboard, with its colour
+// profile; with no picture the clipboard is left empty.
 void CopyView(const TForm1& form) {
   const TBitmap* shown = form.Image1->Picture().Graphic();
-  Application->Services().ClipboardSetBitmap(shown && !shown->Empty() ? shown : nullptr);
+  Application->Services().ClipboardSetBitmap(shown && !shown->Empty() ? shown : nullptr, form.icc);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/form1.h"
 #include "app/texts.h"
 #include "platform/jpeg.h"
+#include "platform/jpeg_preview.h"
 #include "platform/longwork.h"
 #include "platform/sysutils.h"
 
@@ -18,6 +19,8 @@ void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, b
     jpeg.LoadFromFile(path, &progress);
     header_read = true;
     progress.Poll();
+    // A quick look for the screen meanwhile, when the desktop shows one.
+    const TReducedDecodeBeside quick_look(jpeg, progress);
     jpeg.DecodeTo(bitmap, &progress);
   });
 }

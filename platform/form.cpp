@@ -93,6 +93,11 @@ TControl* TForm::FindComponent(const std::string& name) const {
   return nullptr;
 }
 
+const std::vector<uint8_t>& TForm::ColourProfileOf(const TImage& /*slot*/) const {
+  static const std::vector<uint8_t> srgb;
+  return srgb;
+}
+
 void TForm::SetFocus(TControl* control) { focus_ = control; }
 
 void TForm::MoveFocus(TControl* control) {

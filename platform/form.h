@@ -29,10 +29,11 @@ class TDesktopServices {
   virtual std::optional<std::string> SaveDialog(const std::string& filter,
                                                 const std::string& file_name) = 0;
   // The clipboard. Get and Set raise EClipboardException when the clipboard
-  // cannot be opened. Set with nullptr leaves the clipboard empty.
+  // cannot be opened. Set with nullptr leaves the clipboard empty; `icc` is
+  // the picture's colour profile (empty for sRGB), handed on to other programs.
   virtual bool ClipboardHasBitmap() = 0;
   virtual TBitmap ClipboardGetBitmap() = 0;
-  virtual void ClipboardSetBitmap(const TBitmap* bitmap) = 0;
+  virtual void ClipboardSetBitmap(const TBitmap* bitmap, const std::vector<uint8_t>& icc) = 0;
   // Keeps the window above all others, or ends that, without moving,
   // resizing or activating it.
   virtual void SetTopmost(bool on) = 0;
@@ -145,6 +146,11 @@ class TForm {
   // Every component, in creation order.
   const std::vector<std::unique_ptr<TControl>>& Components() const { return components_; }
   TControl* FindComponent(const std::string& name) const;
+
+  // The colour profile the pixels of a picture slot are in, for the screen to
+  // convert them as it draws them; empty for sRGB (and for a slot that holds
+  // no photo).
+  virtual const std::vector<uint8_t>& ColourProfileOf(const TImage& slot) const;
 
   // Keyboard focus. SetFocus only records it; MoveFocus is the user's move
   // (a click, Tab, Shift+Tab): the pages the focus leaves hear their exit

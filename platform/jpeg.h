@@ -96,6 +96,9 @@ class TJPEGImage {
   // The ICC colour profile: read from the file, written into the encoded
   // one; empty when there is none. No other metadata is kept or written.
   const std::vector<uint8_t>& IccProfile() const { return icc_; }
+  // The file's bytes up to the end of its image, and how many scans they hold.
+  std::span<const uint8_t> Bytes() const { return data_; }
+  int64_t Scans() const { return scans_; }
   void SetIccProfile(std::vector<uint8_t> profile) { icc_ = std::move(profile); }
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.

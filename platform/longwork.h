@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/exceptions.h"
 #include "platform/texts.h"
 
 namespace lumikado {
+
+class TBitmap;
 
 // The user stopped the work. It ends the handler as an error does, but the
 // dispatch point shows no message: the handler leaves the window as a
@@ -58,6 +61,19 @@ class TProgress {
   // desktop press キャンセル at a chosen moment.
   std::function<void(TProgress&)> OnPoll;
   int64_t Polls() const { return polls_.load(std::memory_order_relaxed); }
+
+  // Set before the work starts by a desktop that can show a reduced picture
+  // of a photo being opened: the size of the area it would fill, in the
+  // screen's pixels, and where the picture goes (called on any thread, with
+  // the reduced picture, the full picture's size and its colour profile).
+  // The screen's alone: no handler ever sees that picture.
+  struct TReducedView {
+    int32_t width = 0, height = 0;
+    std::function<void(const TBitmap& picture, int32_t full_width, int32_t full_height,
+                       const std::vector<uint8_t>& icc)>
+        show;
+  };
+  TReducedView ReducedView;
 
  private:
   std::atomic<bool> cancel_{false};

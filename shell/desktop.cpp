@@ -228,8 +228,13 @@ std::optional<std::string> QtDesktop::SaveDialog(const std::string& filter,
 }
 
 void QtDesktop::RunLongWork(TLongWorkKind kind, const TLongWork& work) {
-  RunWithProgressBox(window_, Application ? Application->Title() : std::string(),
-                     LongWorkText(kind), work);
+  RunWithProgressBox(
+      window_, Application ? Application->Title() : std::string(), LongWorkText(kind), work,
+      [this, kind](TProgress& progress) {
+        if (kind == TLongWorkKind::Open && window_) window_->OfferReducedView(progress);
+        if (watch_long_work) watch_long_work(progress);
+      },
+      kind == TLongWorkKind::Open);
 }
 
 void QtDesktop::RunOrHold(std::function<void()> event) {
@@ -270,7 +275,7 @@ TBitmap QtDesktop::ClipboardGetBitmap() {
   return BitmapFromImage(image);
 }
 
-void QtDesktop::ClipboardSetBitmap(const TBitmap* bitmap) {
+void QtDesktop::ClipboardSetBitmap(const TBitmap* bitmap, const std::vector<uint8_t>& icc) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!bitmap || bitmap->Empty()) {
     clipboard->clear();
@@ -279,7 +284,7 @@ void QtDesktop::ClipboardSetBitmap(const TBitmap* bitmap) {
   // The copy shares the slot's pixels, which the program never writes while
   // shared. Encoding the PNG for other programs starts now, on a worker; the
   // clipboard's previous picture, and its encoding, go.
-  clipboard->setMimeData(new PictureMimeData(std::make_shared<ClipboardPicture>(*bitmap)));
+  clipboard->setMimeData(new PictureMimeData(std::make_shared<ClipboardPicture>(*bitmap, icc)));
 }
 
 void QtDesktop::SetTopmost(bool on) {

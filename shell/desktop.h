@@ -62,7 +62,7 @@ class QtDesktop : public TDesktopServices {
                                         const std::string& file_name) override;
   bool ClipboardHasBitmap() override;
   TBitmap ClipboardGetBitmap() override;
-  void ClipboardSetBitmap(const TBitmap* bitmap) override;
+  void ClipboardSetBitmap(const TBitmap* bitmap, const std::vector<uint8_t>& icc) override;
   void SetTopmost(bool on) override;
   bool CanKeepOnTop() override { return keeps_on_top_; }
   // Read from the platform at construction; tests set it.
@@ -78,6 +78,9 @@ class QtDesktop : public TDesktopServices {
   // Runs an event of the program now, or, while long work runs, once the
   // handler that started the work has returned.
   void RunOrHold(std::function<void()> event);
+
+  // For tests: sees the progress of each long work before the work starts.
+  std::function<void(TProgress&)> watch_long_work;
 
  private:
   std::optional<std::string> RunFileDialog(bool save, const std::string& filter,

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QEvent>
 #include <QEventLoop>
 #include <QImageReader>
@@ -12,6 +13,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -55,12 +58,21 @@ bool IsInput(QEvent::Type type) {
 
 // While work runs, the user reaches only the progress box: every other
 // window ignores input, and closing it waits until the work has ended.
+// With `keep`, presses, releases and keys meant for the window are kept
+// (in order, each with its receiver) to be passed on once the work is done.
 class InputGuard : public QObject {
  public:
-  explicit InputGuard(const QPointer<QProgressDialog>& box) : box_(box) {
+  InputGuard(const QPointer<QProgressDialog>& box, bool keep) : box_(box), keep_(keep) {
     qApp->installEventFilter(this);
   }
   ~InputGuard() override { qApp->removeEventFilter(this); }
+
+  // Posted: they arrive after the handler that ran the work has returned.
+  void PassOnKept() {
+    for (auto& [receiver, event] : kept_)
+      if (receiver) QCoreApplication::postEvent(receiver, event.release());
+    kept_.clear();
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsInput(event->type())) return false;
@@ -71,11 +83,19 @@ class InputGuard : public QObject {
         if (o == box_.data()) return false;
     }
     if (event->type() == QEvent::Close) event->ignore();
+    if (keep_ && Kept(event->type())) kept_.emplace_back(watched, event->clone());
     return true;
   }
 
  private:
+  static bool Kept(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick || type == QEvent::KeyPress ||
+           type == QEvent::KeyRelease;
+  }
   const QPointer<QProgressDialog>& box_;
+  const bool keep_;
+  std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept_;
 };
 
 // Once the box has no キャンセル (a save replacing the file), Escape must not
@@ -93,12 +113,14 @@ class ProgressBox : public QProgressDialog {
 }  // namespace
 
 void RunWithProgressBox(QWidget* window, const std::string& title, const std::string& text,
-                        const TLongWork& work) {
+                        const TLongWork& work, const std::function<void(TProgress&)>& prepare,
+                        bool keep_input) {
   TProgress progress;
+  if (prepare) prepare(progress);
   std::exception_ptr error;
   QEventLoop loop;
   QPointer<QProgressDialog> box;
-  InputGuard guard(box);
+  InputGuard guard(box, keep_input);
 
   std::thread worker([&] {
     try {
@@ -142,11 +164,13 @@ void RunWithProgressBox(QWidget* window, const std::string& title, const std::st
   show_timer.stop();
   delete box.data();
   if (error) std::rethrow_exception(error);
+  guard.PassOnKept();
 }
 
 // ---- the clipboard's picture ----
 
-ClipboardPicture::ClipboardPicture(const TBitmap& bitmap) : bitmap_(bitmap) {
+ClipboardPicture::ClipboardPicture(const TBitmap& bitmap, std::vector<uint8_t> icc)
+    : bitmap_(bitmap), icc_(std::move(icc)) {
   worker_ = std::thread([this] { Encode(); });
 }
 
@@ -158,7 +182,7 @@ ClipboardPicture::~ClipboardPicture() {
 void ClipboardPicture::Encode() {
   QByteArray bytes;
   std::vector<uint8_t> png;
-  if (EncodePng(bitmap_, png, stop_))
+  if (EncodePng(bitmap_, png, stop_, PngPacking::Huffman, icc_))
     bytes =
         QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
   std::lock_guard lock(mutex_);
@@ -167,7 +191,15 @@ void ClipboardPicture::Encode() {
   done_cv_.notify_all();
 }
 
-QImage ClipboardPicture::Image() const { return WrapBitmap(bitmap_).copy(); }
+QImage ClipboardPicture::Image() const {
+  QImage image = WrapBitmap(bitmap_).copy();
+  if (!icc_.empty()) {
+    const QColorSpace space = QColorSpace::fromIccProfile(QByteArray(
+        reinterpret_cast<const char*>(icc_.data()), static_cast<qsizetype>(icc_.size())));
+    if (space.isValid()) image.setColorSpace(space);
+  }
+  return image;
+}
 
 QByteArray ClipboardPicture::Png() {
   if (!PngReady() && qApp && QThread::currentThread() == qApp->thread() &&

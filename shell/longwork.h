@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/longwork.h"
@@ -28,14 +29,20 @@ constexpr int kProgressBoxDelayMs = 300;
 // painting. The window takes no input meanwhile; after kProgressBoxDelayMs a
 // modal box shows `text` and a キャンセル button, which asks the work to
 // stop. Returns when the work has ended and raises its error here.
+// `prepare` sees the progress before the work starts. With `keep_input`,
+// the clicks and keys meant for the window meanwhile wait instead, and reach
+// it once the handler has ended, unless the work failed or was stopped: a
+// control used while a photo opens acts on that photo.
 void RunWithProgressBox(QWidget* window, const std::string& title, const std::string& text,
-                        const TLongWork& work);
+                        const TLongWork& work, const std::function<void(TProgress&)>& prepare = {},
+                        bool keep_input = false);
 
 // The picture of one copy, encoded as PNG on a worker from the moment of the
 // copy. Another program that asks for it waits only for what is left.
 class ClipboardPicture {
  public:
-  explicit ClipboardPicture(const TBitmap& bitmap);
+  // `icc`: the picture's colour profile, empty for sRGB.
+  ClipboardPicture(const TBitmap& bitmap, std::vector<uint8_t> icc);
   // Stops the encoding if it still runs, and waits for the worker.
   ~ClipboardPicture();
   ClipboardPicture(const ClipboardPicture&) = delete;
@@ -52,6 +59,7 @@ class ClipboardPicture {
  private:
   void Encode();
   TBitmap bitmap_;  // shares the slot's pixels, which are not written meanwhile
+  std::vector<uint8_t> icc_;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;
   std::condition_variable done_cv_;

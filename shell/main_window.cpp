@@ -20,6 +20,7 @@
 
 #include "app/layout.h"
 #include "shell/desktop.h"
+#include "shell/reduced_view.h"
 #include "shell/utf8.h"
 #include "shell/widgets.h"
 
@@ -84,6 +85,7 @@ MainWindow::MainWindow(TForm& form, QtDesktop& desktop) : form_(form), desktop_(
   // The window's own font: every control inherits its family.
   setFont(GothicFont(form.FontHeight));
   Build();
+  reduced_ = new ReducedView(this);
   resize(form.ClientWidth(), form.ClientHeight());
   desktop_.Attach(this);
   focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
@@ -319,7 +321,31 @@ void MainWindow::FocusChanged(QWidget* now) {
   form_.UserFocus(control);
 }
 
+void MainWindow::OfferReducedView(TProgress& progress) {
+  const QRect area(0, layout::kTabBand, width(), height() - layout::kTabBand);
+  if (area.isEmpty()) return;
+  const qreal ratio = devicePixelRatioF();
+  progress.ReducedView.width = qRound(area.width() * ratio);
+  progress.ReducedView.height = qRound(area.height() * ratio);
+  const uint64_t offer = ++reduced_offers_;
+  progress.ReducedView.show = [this, offer, area](const TBitmap& picture, int32_t W, int32_t H,
+                                                  const std::vector<uint8_t>& icc) {
+    // Posted to the window: a window that is gone drops it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, offer, area, picture, W, H, icc] {
+          if (offer == reduced_offers_) reduced_->Show(picture, W, H, icc, area);
+        },
+        Qt::QueuedConnection);
+  };
+}
+
 void MainWindow::MirrorModel() {
+  // The handler that opened has ended: the view shows what it left.
+  if (reduced_ && !(Application && Application->InLongWork())) {
+    ++reduced_offers_;
+    reduced_->hide();
+  }
   if (windowTitle() != Q(form_.Caption)) setWindowTitle(Q(form_.Caption));
   mirroring_ = true;
   for (const Binding& binding : bindings_) MirrorControl(binding);

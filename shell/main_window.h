@@ -16,6 +16,7 @@ class QKeyEvent;
 namespace lumikado::shell {
 
 class QtDesktop;
+class ReducedView;
 
 // The program's arguments after Qt has taken its own, as full paths, byte
 // for byte.
@@ -36,6 +37,9 @@ class MainWindow : public QWidget {
   // Mirrors one control and paints it at once, reading its pixels afresh.
   void RepaintControl(TControl* control);
   void SetStaysOnTop(bool on);
+  // Lets the work of an open show a reduced decode of the photo, fitted in
+  // the picture area, until the handler that opens it has ended.
+  void OfferReducedView(TProgress& progress);
   // Files given on the command line ("Open with" in a file manager): handed
   // to the program as a drop of them, once the event loop runs.
   void OpenFiles(std::vector<std::string> paths);
@@ -78,6 +82,10 @@ class MainWindow : public QWidget {
   bool window_filter_installed_ = false;
   bool mirroring_ = false;
   bool close_posted_ = false;
+  ReducedView* reduced_ = nullptr;
+  // Counts the reduced views offered and ended: a picture for one that has
+  // ended is dropped.
+  uint64_t reduced_offers_ = 0;
 };
 
 }  // namespace lumikado::shell

@@ -91,10 +91,27 @@ bool DeflateRows(const TBitmap& bitmap, int32_t y0, int32_t y1, bool last,
   return true;
 }
 
+// The colour profile: a name, a zero, the compression method (0, deflate)
+// and the profile deflated. A profile zlib cannot take is left out (the
+// picture then reads as sRGB, as it would without one).
+void PutProfile(std::vector<uint8_t>& out, const std::vector<uint8_t>& icc) {
+  static constexpr char kName[] = "ICC profile";
+  std::vector<uint8_t> data(kName, kName + sizeof kName);  // the zero included
+  data.push_back(0);
+  uLongf packed = compressBound(static_cast<uLong>(icc.size()));
+  const size_t at = data.size();
+  data.resize(at + packed);
+  if (compress2(data.data() + at, &packed, icc.data(), static_cast<uLong>(icc.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    return;
+  data.resize(at + packed);
+  PutChunk(out, "iCCP", data.data(), data.size());
+}
+
 }  // namespace
 
 bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::atomic<bool>& stop,
-               PngPacking packing) {
+               PngPacking packing, const std::vector<uint8_t>& icc) {
   const int32_t w = bitmap.Width(), h = bitmap.Height();
   if (w <= 0 || h <= 0) return false;
   const size_t line = 1 + 3 * static_cast<size_t>(w);
@@ -122,6 +139,7 @@ bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::at
   PutUint32(header, static_cast<uint32_t>(h));
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filters, no interlace
   PutChunk(head, "IHDR", header.data(), header.size());
+  if (!icc.empty()) PutProfile(head, icc);
   const uint8_t zlib_header[2] = {0x78, 0x01};  // deflate, 32 KB window, fastest
   PutChunk(head, "IDAT", zlib_header, 2);
   uLong adler = 1;

@@ -18,8 +18,11 @@ namespace lumikado::shell {
 //
 // Stored: the rows as they are, in stored blocks (larger, and no time spent
 // coding them).
+//
+// A colour profile (`icc`, empty for sRGB) goes into an iCCP chunk, so that
+// other programs show the colours as this one does.
 enum class PngPacking { Huffman, Stored };
 bool EncodePng(const TBitmap& bitmap, std::vector<uint8_t>& bytes, const std::atomic<bool>& stop,
-               PngPacking packing = PngPacking::Huffman);
+               PngPacking packing = PngPacking::Huffman, const std::vector<uint8_t>& icc = {});
 
 }  // namespace lumikado::shell

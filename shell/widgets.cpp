@@ -10,6 +10,7 @@
 #include <QtMath>
 #include <algorithm>
 
+#include "shell/colour.h"
 #include "shell/picture.h"
 
 namespace lumikado::shell {
@@ -90,24 +91,25 @@ void ImageView::RefineBeside() {
   // the program meanwhile goes to a store of its own; the reference is let
   // go on this thread, where the program asks whether it holds the pixels
   // alone.
-  refiner_ = std::thread([this, store = shown->Handle(), key = copy_key_]() mutable {
-    QImage exact;
-    {
-      TBitmap bitmap;
-      bitmap.SetHandle(store);
-      exact = ScaleForDisplay(bitmap, key.width, key.height);
-    }
-    if (key.transparent) exact = WhiteKeyed(exact);
-    // Posted to this view: the destructor joins this thread first, and a
-    // view that is gone drops what was posted to it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, exact = std::move(exact), key, store = std::move(store)]() mutable {
-          store.reset();
-          TakeExact(exact, key);
-        },
-        Qt::QueuedConnection);
-  });
+  refiner_ =
+      std::thread([this, store = shown->Handle(), key = copy_key_, colours = colours_]() mutable {
+        QImage exact;
+        {
+          TBitmap bitmap;
+          bitmap.SetHandle(store);
+          exact = ToScreen(colours.get(), ScaleForDisplay(bitmap, key.width, key.height));
+        }
+        if (key.transparent) exact = WhiteKeyed(exact);
+        // Posted to this view: the destructor joins this thread first, and a
+        // view that is gone drops what was posted to it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, exact = std::move(exact), key, store = std::move(store)]() mutable {
+              store.reset();
+              TakeExact(exact, key);
+            },
+            Qt::QueuedConnection);
+      });
 }
 
 void ImageView::TakeExact(const QImage& exact, const CopyKey& key) {
@@ -129,12 +131,14 @@ const QImage& ImageView::Copy(const TBitmap& bitmap, bool scaled) {
   const QSize size =
       scaled ? QSize(qRound(width() * ratio), qRound(height() * ratio))
              : QSize(std::min(width(), bitmap.Width()), std::min(height(), bitmap.Height()));
-  const CopyKey key{image_->PictureVersion(), size.width(), size.height(), image_->Transparent};
+  const CopyKey key{image_->PictureVersion(), size.width(), size.height(), image_->Transparent,
+                    SerialOf(colours_)};
   if (stale_ || exact_ || !(key == copy_key_)) {
     const bool draft = scaled && !exact_ && DraftDiffers(bitmap, size.width(), size.height());
-    QImage base = !scaled ? CornerForDisplay(bitmap, size)
-                  : draft ? DraftForDisplay(bitmap, size.width(), size.height())
-                          : ScaleForDisplay(bitmap, size.width(), size.height());
+    QImage base =
+        ToScreen(colours_.get(), !scaled ? CornerForDisplay(bitmap, size)
+                                 : draft ? DraftForDisplay(bitmap, size.width(), size.height())
+                                         : ScaleForDisplay(bitmap, size.width(), size.height()));
     base.setDevicePixelRatio(ratio);
     copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
     copy_key_ = key;
@@ -157,9 +161,11 @@ void ImageView::PaintPreview(QPainter& painter, const TPicturePreview& preview, 
   if (image_->Stretch && (preview.Width != width() || preview.Height != height())) {
     const qreal ratio = devicePixelRatioF();
     const QSize size(qRound(width() * ratio), qRound(height() * ratio));
-    const CopyKey key{image_->PreviewVersion(), size.width(), size.height(), image_->Transparent};
+    const CopyKey key{image_->PreviewVersion(), size.width(), size.height(), image_->Transparent,
+                      SerialOf(colours_)};
     if (!(key == preview_key_)) {
-      QImage base = PreviewForDisplay(preview, size.width(), size.height());
+      QImage base =
+          ToScreen(colours_.get(), PreviewForDisplay(preview, size.width(), size.height()));
       base.setDevicePixelRatio(ratio);
       preview_copy_ = image_->Transparent ? WhiteKeyed(base) : std::move(base);
       preview_key_ = key;
@@ -180,6 +186,7 @@ void ImageView::PaintPreview(QPainter& painter, const TPicturePreview& preview, 
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < part.width(); ++x) line[x] = qRgb(pixels[x].R, pixels[x].G, pixels[x].B);
   }
+  out = ToScreen(colours_.get(), std::move(out));
   painter.drawImage(part.topLeft(), image_->Transparent ? WhiteKeyed(out) : out);
 }
 
@@ -192,6 +199,7 @@ void ImageView::paintEvent(QPaintEvent* event) {
     refine_timer_.stop();
     return;
   }
+  colours_ = ScreenTransform::For(image_->Form()->ColourProfileOf(*image_));
   QPainter painter(this);
   if (const TPicturePreview* preview = image_->Preview()) {
     PaintPreview(painter, *preview, event->rect());
@@ -214,7 +222,12 @@ void ImageView::paintEvent(QPaintEvent* event) {
   // part that needs painting: a large view at actual size pans cheaply.
   const QImage whole = WrapBitmap(*bitmap);
   const QRect area = event->rect() & whole.rect();
-  if (!area.isEmpty()) painter.drawImage(area.topLeft(), whole, area);
+  if (area.isEmpty()) return;
+  if (colours_) {
+    painter.drawImage(area.topLeft(), colours_->Converted(whole.copy(area)));
+  } else {
+    painter.drawImage(area.topLeft(), whole, area);
+  }
 }
 
 void ImageView::Press(QMouseEvent* event, bool double_click) {

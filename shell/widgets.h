@@ -11,12 +11,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
 #include "platform/controls.h"
 #include "platform/form.h"
 
 namespace lumikado::shell {
+
+class ScreenTransform;
 
 // Modifier keys and mouse buttons as the program reads them.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
@@ -25,7 +28,8 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons butto
 // made once per change of the bitmap or of the slot's size, at the screen's
 // device pixels; a transparent one leaves out white. A large picture is first
 // shown from a quick draft, and the exact copy follows once the picture has
-// stopped changing for a moment, so that a slider drag stays fluid.
+// stopped changing for a moment, so that a slider drag stays fluid. What is
+// drawn is converted from the picture's colour profile to the screen's sRGB.
 class ImageView : public QWidget {
  public:
   ImageView(TImage* image, QWidget* parent);
@@ -58,6 +62,7 @@ class ImageView : public QWidget {
     uint64_t version = 0;
     int width = -1, height = -1;
     bool transparent = false;
+    uint64_t colours = 0;  // the screen transform's serial
     bool operator==(const CopyKey&) const = default;
   };
   const QImage& Copy(const TBitmap& bitmap, bool scaled);
@@ -69,6 +74,8 @@ class ImageView : public QWidget {
   void TakeExact(const QImage& exact, const CopyKey& key);
 
   TImage* image_;
+  // From the picture's colour profile to the screen; none for sRGB.
+  std::shared_ptr<const ScreenTransform> colours_;
   QImage copy_;
   CopyKey copy_key_;
   bool stale_ = true;

@@ -234,9 +234,9 @@ TEST(ShellLongWorkThreads, CopiedPictureReachesOtherProgramsAsPng) {
   Shell s;
   const TBitmap first = PatternBitmap(300, 200);
   const TBitmap second = PatternBitmap(640, 480);
-  s.desktop.ClipboardSetBitmap(&first);
+  s.desktop.ClipboardSetBitmap(&first, {});
   // A second copy replaces the first and its encoding.
-  s.desktop.ClipboardSetBitmap(&second);
+  s.desktop.ClipboardSetBitmap(&second, {});
   // Another program reads it from its own thread.
   QByteArray png;
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();

@@ -147,7 +147,7 @@ TEST(ShellBoxes, AShortMessageLeavesRoomForTheTitleAndTheTitleBarsButtons) {
 TEST(ShellClipboard, BitmapsGoOutAsImagesAndComeBackIn) {
   Shell s;
   const TBitmap picture = lumikado::testing::PatternBitmap(31, 17);
-  s.desktop.ClipboardSetBitmap(&picture);
+  s.desktop.ClipboardSetBitmap(&picture, {});
   EXPECT_TRUE(s.desktop.ClipboardHasBitmap());
   const QImage out = QGuiApplication::clipboard()->image();
   ASSERT_EQ(out.size(), QSize(31, 17));
@@ -158,7 +158,7 @@ TEST(ShellClipboard, BitmapsGoOutAsImagesAndComeBackIn) {
   for (int y = 0; y < 17; ++y)
     for (int x = 0; x < 31; ++x) ASSERT_EQ(back.Pixel(x, y), picture.Pixel(x, y));
 
-  s.desktop.ClipboardSetBitmap(nullptr);
+  s.desktop.ClipboardSetBitmap(nullptr, {});
   EXPECT_FALSE(s.desktop.ClipboardHasBitmap());
   QGuiApplication::clipboard()->setText("words");
   EXPECT_FALSE(s.desktop.ClipboardHasBitmap());

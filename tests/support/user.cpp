@@ -58,7 +58,8 @@ TBitmap HeadlessDesktop::ClipboardGetBitmap() {
   return *clipboard;
 }
 
-void HeadlessDesktop::ClipboardSetBitmap(const TBitmap* bitmap) {
+void HeadlessDesktop::ClipboardSetBitmap(const TBitmap* bitmap,
+                                         const std::vector<uint8_t>& /*icc*/) {
   if (clipboard_locked) throw EClipboardException("(別のプログラムが使用中)");
   ++clipboard_sets;
   if (bitmap) {

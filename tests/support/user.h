@@ -79,7 +79,7 @@ class HeadlessDesktop : public TDesktopServices {
                                         const std::string& file_name) override;
   bool ClipboardHasBitmap() override;
   TBitmap ClipboardGetBitmap() override;
-  void ClipboardSetBitmap(const TBitmap* bitmap) override;
+  void ClipboardSetBitmap(const TBitmap* bitmap, const std::vector<uint8_t>& icc) override;
   void SetTopmost(bool on) override;
   bool CanKeepOnTop() override { return keeps_on_top; }
   void AcceptDrops(bool on) override { accepts_drops = on; }
