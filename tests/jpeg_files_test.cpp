@@ -352,8 +352,8 @@ TEST_F(JpegFiles, FilesThatCannotBeOpenedSayWhatIsWrong) {
         user.Click("SpeedButton1");
       }
       ASSERT_EQ(user.Messages().size(), 1u);
-      EXPECT_EQ(user.LastMessage()->text,
-                "JPEG エラー #" + std::to_string(c.code) + "\n" + c.explanation);
+      EXPECT_EQ(user.LastMessage()->text, "JPEG エラー #" + std::to_string(c.code) + "\n" +
+                                              c.explanation + "\n開こうとしたファイル: " + path);
       EXPECT_FALSE(user.HoldsGraphic("Image1"));
     }
   }
