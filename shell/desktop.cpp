@@ -85,8 +85,9 @@ class JapaneseFileList : public QIdentityProxyModel {
 
 // Types and icons told from a file's name alone. Qt's own provider reads a
 // file's first bytes to tell its type, on the window's thread when a typed
-// path is looked up: a named pipe, a device (/proc/kmsg) or a file on a
-// stalled mount would then hold the window for as long as the read waits.
+// path is looked up: a file whose read waits for ever (/proc/kmsg) or a file
+// on a stalled mount would then hold the window for as long as the read
+// waits.
 class NameOnlyIcons : public QFileIconProvider {
  public:
   QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
