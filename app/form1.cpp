@@ -24,6 +24,8 @@ T* Place(T* c, int32_t l, int32_t t, int32_t w, int32_t h) {
 
 TForm1::TForm1() {
   Caption = texts::kWindowCaption;
+  // The boxes carry the program's name as the window shows it.
+  if (Application) Application->SetTitle(texts::kWindowCaption);
   KeyPreview = true;
   Color = clBtnFace;
   FontHeight = 12;

@@ -209,6 +209,10 @@ class TForm1 : public TForm {
   const std::vector<uint8_t>& ColourProfileOf(const TImage& slot) const override;
   // The picture shown was changed where it stands (a filter).
   void MarkEdited() { changed = true; }
+  // The window's caption: the file's name before the program's while a
+  // picture opened from a file is shown (origin), the program's alone
+  // otherwise. ShowPicture and clearing keep it so.
+  void NameFileInCaption();
   void ClearPictures();  // the first pass; Timer1 runs the second
   // Both undo buttons restore this snapshot; a new picture ends it.
   void TakeSnapshot();

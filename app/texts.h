@@ -12,7 +12,12 @@
 namespace lumikado::texts {
 
 inline constexpr char kWindowCaption[] = "ルミカド Ver.1.12";
-inline constexpr char kQuestionTitle[] = "ルミカド";
+// The window's title while a picture opened from a file is shown: the file's
+// name first, as desktop programs name the document they show.
+inline constexpr char kWindowCaptionWithFile[] = "%s — ルミカド Ver.1.12";
+// Every box, a question or not, is titled with the program's name as the
+// window shows it (the application's title is set to it at start).
+inline constexpr const char* kQuestionTitle = kWindowCaption;
 inline constexpr char kJpegFilter[] = "JPEG イメージファイル (*.jpg)|*.jpg";
 
 // Tabs.
@@ -75,7 +80,9 @@ inline constexpr char kOfferActualSize[] = "実寸表示";
 inline constexpr char kOfferFit[] = "ウインドウ枠に合わせる";
 
 // Messages.
-inline constexpr char kAnotherPicture[] = "別の画像が表示されています。";
+inline constexpr char kAnotherPicture[] =
+    "別の画像が表示されています。\n"
+    "「保存」で保存するか、「削除」で片付けてから開いてください。";
 inline constexpr char kChooseMethod[] = "保存方法を選んでください";
 inline constexpr char kNoFileName[] = "ファイル名がありません。";
 inline constexpr char kNothingToSave[] = "保存する画像がありません。";
@@ -109,6 +116,13 @@ inline constexpr char kTypedSizeTooLarge[] = "画像が大きすぎます（%d �
 inline constexpr char kTypedSizeNotJpeg[] =
     "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。%d × %d "
     "ピクセルには変更できません。";
+// The line below each refusal of the size typed on the resize tab: the sizes
+// that may be typed, in words (the limit is kMaxPixels, 178956970).
+inline constexpr char kSizesToType[] =
+    "幅と高さには 1 から 65500 までの整数を、幅×高さが 1 億 7895 万ピクセルまでになるように"
+    "入力してください。";
+// The line below an error of opening a file that does not name it itself.
+inline constexpr char kFileTried[] = "開こうとしたファイル: %s";
 
 // Whether a message box's text is one of ours (the program's or the
 // platform's), with any name or number in place of "%s" and "%d".

@@ -31,9 +31,9 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
     return;
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
-  ShowPicture(pasted, PictureChange::kPasted);
   origin.clear();  // it came from no file: 上書き保存 asks before replacing one
-  icc.clear();     // its colours are the clipboard's, not a file's
+  ShowPicture(pasted, PictureChange::kPasted);
+  icc.clear();  // its colours are the clipboard's, not a file's
 }
 
 // Key is left as it came: the focused control then handles the same key in

@@ -1,5 +1,8 @@
 // Opening a JPEG file by the dialog or by dropping it on the window; the
 // neighbour buttons (io/next_photo.cpp) open through the same OpenFile.
+#include <new>
+#include <string>
+
 #include "app/form1.h"
 #include "app/texts.h"
 #include "platform/jpeg.h"
@@ -25,9 +28,20 @@ void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, b
   });
 }
 
-// Said once, after the picture is shown.
-void TellIfCutShort(const TJPEGImage& jpeg) {
-  if (jpeg.EndsEarly()) ShowMessage(texts::Format(texts::kEndsEarly, {jpeg.Name()}));
+// Said once, after the picture is shown and drawn: the notice is about the
+// picture, which the user should see behind it.
+void TellIfCutShort(TForm1& f, const TJPEGImage& jpeg) {
+  if (!jpeg.EndsEarly()) return;
+  f.Image1->Refresh();
+  ShowMessage(texts::Format(texts::kEndsEarly, {jpeg.Name()}));
+}
+
+// An error of opening that does not say which file it is about gets the
+// file's path on a line below: stepping through a folder with 次の画像, the
+// user sees which file failed.
+Exception NamingTheFile(const std::string& message, const std::string& path) {
+  if (message.find(path) != std::string::npos) return Exception(message);
+  return Exception(message + "\n" + texts::Format(texts::kFileTried, {path}));
 }
 
 }  // namespace
@@ -46,7 +60,13 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
     // cannot be decoded; the next neighbour is found past it.
     if (header_read || name_unread) RememberFile(path);
     last_opened = path;
-    throw;
+    try {
+      throw;
+    } catch (const Exception& e) {
+      throw NamingTheFile(e.Message(), path);
+    } catch (const std::bad_alloc&) {
+      throw NamingTheFile(texts::kOutOfMemory, path);
+    }
   }
   RememberFile(path);
   last_opened = path;
@@ -55,12 +75,12 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   // go past it. The pass has nothing left to do: the first one emptied the
   // overlay, and the other slots and the sliders are set anew here.
   Timer1->SetEnabled(false);
+  origin = path;  // before the picture: the window's title names it
   ShowPicture(bitmap, PictureChange::kOpened);
-  origin = path;
   icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
-  TellIfCutShort(jpeg);
+  TellIfCutShort(*this, jpeg);
 }
 
 void TForm1::RememberFile(const std::string& path) {

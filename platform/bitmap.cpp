@@ -41,6 +41,10 @@ void* MapAnywhere(size_t bytes) {
 
 }  // namespace
 
+// The message says the limit in words too ("1 億 7895 万"), and so does the
+// resize tab's line on the sizes that may be typed.
+static_assert(kMaxPixels / 10000 == 17895);
+
 void CheckPictureSize(int64_t width, int64_t height) {
   if (width < 0 || height < 0) {
     throw EInvalidGraphic(

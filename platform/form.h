@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/controls.h"
@@ -61,8 +62,9 @@ class TApplication {
   explicit TApplication(TDesktopServices* services, std::string title = "lumikado");
   ~TApplication();
   TDesktopServices& Services() { return *services_; }
-  // The program file's name without its extension: the plain box's title.
+  // The title of every box the program shows; the program names itself.
   const std::string& Title() const { return title_; }
+  void SetTitle(std::string title) { title_ = std::move(title); }
 
   // Every user event enters the program here: errors end the handler and
   // are shown in a plain box; the window stays usable.

@@ -17,14 +17,16 @@
 namespace lumikado {
 
 // The work budget of a decode, in units of about a nanosecond of one core's
-// work (platform/jpeg_cost.cpp says what each kind of work costs). Whatever
-// its size, a file may cost 1.8 billion units: every file the reference
-// decoder (djpeg) opens within a second stays below that, the largest
-// picture made of next to no data (179 MP, grey) included, and a hostile
-// file stops within two seconds. A larger file may cost as much again as
-// its bytes justify: a photo costs some 10 to 30 units per byte, one of
-// 100 scans at most 150. A file whose decode walks the same blocks over and
-// over is refused once its work passes the budget.
+// work, the system's giving fresh memory included (platform/jpeg_cost.cpp
+// says what each kind of work costs). Whatever its size, a file may cost
+// 1.8 billion units: every file the reference decoder (djpeg) opens within
+// a second stays below that, the largest picture of one scan made of next
+// to no data (179 MP, grey) included, and a hostile file stops within two
+// seconds. A file of several scans claiming a huge picture on a few bytes
+// is refused: its coefficients alone fill half a gigabyte. A larger file
+// may cost as much again as its bytes justify: a photo costs some 10 to 30
+// units per byte, one of 100 scans at most 150. A file whose decode walks
+// the same blocks over and over is refused once its work passes the budget.
 constexpr int64_t kDecodeWorkBudget = int64_t{1800} * 1000 * 1000;
 constexpr int64_t kDecodeWorkPerFileByte = 250;
 // Images longer than this are refused; reading stops at the end of the

@@ -16,13 +16,22 @@ namespace {
 // but that work: a picture that is all output, a scan repeated a thousand
 // times over a large picture (bench/hostile_jpegs.sh makes such files).
 //
-// The output of each pixel (upsampling, colour conversion, the store into a
-// fresh bitmap, whose pages the system must clear) and of each block (the
-// float inverse DCT).
+// The output of each pixel (upsampling, colour conversion, the store) and
+// of each block (the float inverse DCT).
 constexpr int64_t kOutputPerPixel = 4;
 constexpr int64_t kOutputPerBlock = 25;
-// A file of several scans keeps every block's coefficients in fresh memory,
-// and libjpeg smooths the blocks of a progressive one whose low
+// Memory the decode must touch that nothing touched before: the picture (3
+// bytes a pixel) and, for a file of several scans, libjpeg's buffer of every
+// block's coefficients (128 bytes a block, cleared when the decode starts).
+// The system gives each page cleared; for a gigabyte that is a second or
+// more of its time on a quiet machine (2 to 4 units a byte with 4 KB pages,
+// 1 to 2 with huge pages, beside the clearing itself), whatever the file
+// holds. Counted in units per two bytes.
+constexpr int64_t kFreshPerTwoBytes = 3;
+constexpr int64_t kPictureBytesPerPixel = 3;
+constexpr int64_t kCoefficientBytesPerBlock = 128;
+// A file of several scans moves every block's coefficients through that
+// buffer, and libjpeg smooths the blocks of a progressive one whose low
 // coefficients are incomplete (a file cut short), charged once the scans
 // are in.
 constexpr int64_t kBufferedPerBlock = 150;
@@ -177,11 +186,17 @@ void TDecodeWork::Start(j_decompress_ptr cinfo, size_t file_bytes, int64_t scans
   pub.progress_monitor = Monitor;
   cinfo->progress = &pub;
   const int64_t pixels = int64_t{cinfo->image_width} * cinfo->image_height;
+  const int64_t blocks = PictureBlocks(*cinfo);
   int64_t per_block = kOutputPerBlock;
+  int64_t fresh_bytes = pixels * kPictureBytesPerPixel;
   multiple_scans = jpeg_has_multiple_scans(cinfo);
-  if (multiple_scans) per_block += kBufferedPerBlock;
+  if (multiple_scans) {
+    per_block += kBufferedPerBlock;
+    fresh_bytes += blocks * kCoefficientBytesPerBlock;
+  }
   const int64_t per_pixel = kOutputPerPixel + (turned ? kTurnedPerPixel : 0);
-  Charge(cinfo, *this, pixels * per_pixel + PictureBlocks(*cinfo) * per_block);
+  Charge(cinfo, *this,
+         pixels * per_pixel + blocks * per_block + fresh_bytes / 2 * kFreshPerTwoBytes);
   if (multiple_scans) {
     int64_t least = INT64_MAX;
     for (int i = 0; i < cinfo->num_components; ++i) {

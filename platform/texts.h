@@ -21,8 +21,11 @@ inline constexpr char kClipboardUnreadable[] = "クリップボードの画像�
 inline constexpr char kOutOfMemory[] = "メモリが足りません。";
 inline constexpr char kAborted[] = "操作は中止されました。";
 inline constexpr char kBadPictureSize[] = "画像の大きさが正しくありません（%d × %d）";
+// The limit is kMaxPixels (platform/bitmap.h), also said in words.
 inline constexpr char kPictureTooLarge[] =
-    "画像が大きすぎます（%d × %d ピクセル）。扱えるのは %d ピクセルまでです。";
+    "画像が大きすぎます（%d × %d ピクセル）。扱えるのは %d ピクセルまでです。\n"
+    "扱える画像の大きさは、およそ 1 億 7895 万ピクセル（たとえば 16000 × 11000 "
+    "ピクセル）までです。";
 inline constexpr char kTooMuchWork[] =
     "ファイル %s は画像の大きさに比べて処理量が多すぎるため開けません。";
 inline constexpr char kClipboardName[] = "(クリップボード)";

@@ -46,15 +46,29 @@ void FollowField(TForm1& f, TEdit* typed, TEdit* other, int32_t this_side, int32
 }
 
 // A size typed into the fields that no picture can have, or that could not
-// be saved, is refused before anything changes. A zero side is left to the
-// resampler, which reports it; the other side must still be one a picture
-// can have.
+// be saved, is refused before anything changes. A zero side is reported as
+// the resampler would (a division by zero), once the other side is known to
+// be one a picture can have.
 void CheckTypedSize(int32_t w, int32_t h) {
   CheckPictureSize(w, h);
   if (std::max(w, h) > kMaxPixels)
     throw EInvalidGraphic(texts::Format(texts::kTypedSizeTooLarge, {IntToStr(w), IntToStr(h)}));
   if (std::max(w, h) > kJpegMaxSide)
     throw EInvalidGraphic(texts::Format(texts::kTypedSizeNotJpeg, {IntToStr(w), IntToStr(h)}));
+  if (w == 0 || h == 0) throw EZeroDivide();
+}
+
+// The two sizes typed. A refusal keeps the first line of its error and says
+// on a second which sizes may be typed.
+Extent TypedSize(const TEdit& width, const TEdit& height) {
+  try {
+    const Extent typed{StrToInt(width.Text()), StrToInt(height.Text())};
+    CheckTypedSize(typed.width, typed.height);
+    return typed;
+  } catch (const Exception& e) {
+    const std::string what = e.Message();
+    throw Exception(what.substr(0, what.find('\n')) + "\n" + texts::kSizesToType);
+  }
 }
 
 }  // namespace
@@ -96,9 +110,8 @@ void TForm1::Edit2Change(void* /*Sender*/) {
 void TForm1::SpeedButton3Click(void* /*Sender*/) {
   const TBitmap* work = Image3->Picture().Graphic();
   if (!work || work->Empty()) return;  // the picture was cut away on this tab
-  const int32_t nw = StrToInt(Edit1->Text());
-  const int32_t nh = StrToInt(Edit2->Text());
-  CheckTypedSize(nw, nh);
+  const Extent typed = TypedSize(*Edit1, *Edit2);
+  const int32_t nw = typed.width, nh = typed.height;
   TBusyCursor busy;
   TBitmap result;
   {

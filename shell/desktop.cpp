@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QFontMetrics>
@@ -17,6 +19,8 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QTimer>
 #include <QTranslator>
 #include <clocale>
@@ -77,6 +81,36 @@ class JapaneseFileList : public QIdentityProxyModel {
     }
     return QIdentityProxyModel::data(index, role);
   }
+};
+
+// Types and icons told from a file's name alone. Qt's own provider reads a
+// file's first bytes to tell its type, on the window's thread when a typed
+// path is looked up: a file whose read waits for ever (/proc/kmsg) or a file
+// on a stalled mount would then hold the window for as long as the read
+// waits.
+class NameOnlyIcons : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return icon(Folder);
+    if (!info.isFile()) return icon(File);
+    const QMimeType mime = ByName(info);
+    QIcon themed = QIcon::fromTheme(mime.iconName());
+    if (themed.isNull()) themed = QIcon::fromTheme(mime.genericIconName());
+    return themed.isNull() ? icon(File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QCoreApplication::translate("QAbstractFileIconProvider", "Folder");
+    // A pipe or a device: its name says nothing of what it holds.
+    if (!info.isFile()) return QCoreApplication::translate("QAbstractFileIconProvider", "File");
+    return ByName(info).comment();
+  }
+
+ private:
+  QMimeType ByName(const QFileInfo& info) const {
+    return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+  }
+  QMimeDatabase mimes_;
 };
 
 // A box with a short text ("JPEG エラー #53") is as narrow as the text, and
@@ -195,8 +229,10 @@ std::optional<std::string> QtDesktop::RunFileDialog(bool save, const std::string
                                                     const std::string& file_name) {
   // Qt's own dialog: it matches the patterns in any letter case, so camera
   // files named *.JPG are listed too.
+  NameOnlyIcons icons;  // outlives the dialog, which only borrows it
   QFileDialog dialog(window_);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setIconProvider(&icons);
   dialog.setProxyModel(new JapaneseFileList(&dialog));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // A typed name need not exist: opening it then reports the error itself.

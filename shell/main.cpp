@@ -3,7 +3,6 @@
 // the command line opened as a drop of it; then the event loop until the
 // window has closed.
 #include <QApplication>
-#include <QFileInfo>
 
 #include "app/form1.h"
 #include "shell/desktop.h"
@@ -14,12 +13,8 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   lumikado::shell::PrepareApplication(qt);
 
-  // The plain box's title is the program file's name without its extension.
-  QString title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  if (title.isEmpty()) title = QStringLiteral("lumikado");
-
   lumikado::shell::QtDesktop desktop;
-  lumikado::TApplication application(&desktop, title.toStdString());
+  lumikado::TApplication application(&desktop);
   lumikado::TForm1 form;
   lumikado::shell::MainWindow window(form, desktop);
   window.ShowCentred();

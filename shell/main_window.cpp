@@ -363,6 +363,7 @@ void MainWindow::MirrorModel() {
 }
 
 void MainWindow::RepaintControl(TControl* control) {
+  if (windowTitle() != Q(form_.Caption)) setWindowTitle(Q(form_.Caption));
   auto it = index_.find(control);
   if (it == index_.end() || !bindings_[it->second].widget) return;
   const Binding& binding = bindings_[it->second];

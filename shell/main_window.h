@@ -34,7 +34,8 @@ class MainWindow : public QWidget {
   void ShowCentred();
   // Brings every widget in line with the model; runs after each event.
   void MirrorModel();
-  // Mirrors one control and paints it at once, reading its pixels afresh.
+  // Mirrors one control and paints it at once, reading its pixels afresh;
+  // the window's title too, which names the picture shown.
   void RepaintControl(TControl* control);
   void SetStaysOnTop(bool on);
   // Lets the work of an open show a reduced decode of the photo, fitted in

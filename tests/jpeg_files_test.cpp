@@ -201,7 +201,7 @@ TEST_F(JpegFiles, PhotosTurnedUprightAreTheReferenceTurned) {
   }
 }
 
-TEST_F(JpegFiles, FilesWhoseScansCostFarTooMuchAreRefusedByName) {
+TEST_F(JpegFiles, FilesWhoseDecodeCostsFarTooMuchAreRefusedByName) {
   const TBitmap flat = SolidBitmap(4000, 4000, TTriple{128, 128, 128});
   const auto huffman = Encode(flat, {.grey = true, .progressive = true});
   const auto arithmetic = Encode(flat, {.grey = true, .progressive = true, .arithmetic = true});
@@ -217,6 +217,11 @@ TEST_F(JpegFiles, FilesWhoseScansCostFarTooMuchAreRefusedByName) {
       {"arithmetic-refinements.jpg", RepeatScan(arithmetic, 5, 90)},
       // 169 MP claimed, and 999 scans that each visit all of it.
       {"empty-scans.jpg", RepeatScan(ClaimSize(tiny, 13000, 13000), 5, 999)},
+      // 169 MP claimed by a progressive file of a few kilobytes: the picture
+      // and the buffer of its coefficients would take a gigabyte, which the
+      // system takes seconds to give.
+      {"claims-progressive.jpg",
+       ClaimSize(Encode(Textured(16, 16), {.progressive = true}), 13000, 13000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -352,8 +357,8 @@ TEST_F(JpegFiles, FilesThatCannotBeOpenedSayWhatIsWrong) {
         user.Click("SpeedButton1");
       }
       ASSERT_EQ(user.Messages().size(), 1u);
-      EXPECT_EQ(user.LastMessage()->text,
-                "JPEG エラー #" + std::to_string(c.code) + "\n" + c.explanation);
+      EXPECT_EQ(user.LastMessage()->text, "JPEG エラー #" + std::to_string(c.code) + "\n" +
+                                              c.explanation + "\n開こうとしたファイル: " + path);
       EXPECT_FALSE(user.HoldsGraphic("Image1"));
     }
   }

@@ -14,7 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kAnotherPicture[] = "別の画像が表示されています。";
+constexpr char kAnotherPicture[] =
+    "別の画像が表示されています。\n「保存」で保存するか、「削除」で片付けてから開いてください。";
 constexpr char kFirst[] = "このフォルダーの最初の画像です。";
 constexpr char kLast[] = "このフォルダーの最後の画像です。";
 
@@ -70,7 +71,7 @@ TEST_F(NextPhoto, WalksTheFolderInNaturalOrderPastCopiesAndOtherFiles) {
   // At either end a plain message, and the photo stays.
   user.Click("SpeedButton15");
   EXPECT_EQ(user.LastMessage()->text, kFirst);
-  EXPECT_EQ(user.LastMessage()->title, "lumikado");
+  EXPECT_EQ(user.LastMessage()->title, "ルミカド Ver.1.12");
   EXPECT_EQ(ShownWidth(user), 41);
   user.ClearMessages();
   user.Click("SpeedButton7");
@@ -220,15 +221,24 @@ TEST_F(NextPhoto, AFileThatFailsIsToldAndTheNextPressGoesPastIt) {
   User user;
   Open(user, "a.jpg");
   // Over a picture shown: the picture and the file it saves to stay.
+  // Each box names the file that failed: one empty file looks like another.
+  auto names = [](const std::string& text, const std::string& path) {
+    const std::string line = "\n開こうとしたファイル: " + path;
+    return text.size() > line.size() &&
+           text.compare(text.size() - line.size(), line.size(), line) == 0;
+  };
   PageDown(user);
   EXPECT_EQ(user.LastMessage()->text.rfind("JPEG エラー #", 0), 0u) << user.LastMessage()->text;
+  EXPECT_TRUE(names(user.LastMessage()->text, Path("b.jpg"))) << user.LastMessage()->text;
   EXPECT_EQ(ShownWidth(user), 41);
   EXPECT_EQ(user.form().filname, Path("a.jpg"));
+  EXPECT_EQ(user.form().Caption, "a.jpg — ルミカド Ver.1.12");
   // Into an empty window: as the dialog would.
   user.Click("SpeedButton7");
   user.ClearMessages();
   PageDown(user);
   EXPECT_EQ(user.Messages().size(), 1u);
+  EXPECT_TRUE(names(user.LastMessage()->text, Path("c.jpg"))) << user.LastMessage()->text;
   EXPECT_FALSE(user.form().PictureShown());
   EXPECT_EQ(user.form().filname, Path("c.jpg"));
   PageDown(user);

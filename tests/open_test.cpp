@@ -67,7 +67,9 @@ TEST_F(Open, SmallPictureKeepsItsSizeAndASecondIsRefused) {
   std::string second = Photo("second.jpg", 50, 50);
   user.AnswerOpen(second);
   user.Click("SpeedButton1");
-  EXPECT_EQ(user.LastMessage()->text, "別の画像が表示されています。");
+  EXPECT_EQ(
+      user.LastMessage()->text,
+      "別の画像が表示されています。\n「保存」で保存するか、「削除」で片付けてから開いてください。");
   EXPECT_EQ(user.desktop().open_answers.size(), 1u);  // the dialog never ran
   user.DropFiles({second});
   EXPECT_EQ(user.Messages().size(), 2u);
@@ -342,11 +344,13 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
       }
       ASSERT_EQ(user.Messages().size(), 1u);
       const std::string text = user.LastMessage()->text;
-      EXPECT_EQ(user.LastMessage()->title, "lumikado");
+      EXPECT_EQ(user.LastMessage()->title, "ルミカド Ver.1.12");
       if (!c.open_error.empty()) {
         EXPECT_EQ(text, "ファイル " + c.path + " は開けません。 " + c.open_error + " ");
       } else {
         EXPECT_TRUE(is_jpeg_error(text)) << text;
+        // The file is named on the last line.
+        EXPECT_EQ(text.substr(text.rfind('\n') + 1), "開こうとしたファイル: " + c.path);
       }
       EXPECT_EQ(user.form().filname,
                 by_drop || c.dialog_sets_filname ? c.path : std::string("/before.jpg"));

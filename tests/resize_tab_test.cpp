@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "imaging/resample.h"
 #include "tests/support/user.h"
 
@@ -155,10 +156,12 @@ TEST(ResizeTab, ApplyTakesTheTwoNumbersShownEvenOutOfProportion) {
 }
 
 TEST(ResizeTab, AnApplyThatCannotGoOnChangesNothing) {
+  // Each refusal keeps its error's first line and says below it which sizes
+  // may be typed.
   struct Case {
     const char* what;
     std::function<void(User&)> type;
-    std::string message;  // or its beginning
+    std::string first_line;
   };
   const Case cases[] = {
       {"width not a number", [](User& u) { u.TypeInto("Edit1", "abc"); },
@@ -166,14 +169,17 @@ TEST(ResizeTab, AnApplyThatCannotGoOnChangesNothing) {
       {"height not a number", [](User& u) { u.TypeInto("Edit2", "x2"); },
        "''x2'' は整数ではありません"},
       {"zero width", [](User& u) { u.TypeInto("Edit1", "0"); }, "0 による浮動小数点数除算"},
+      {"zero height", [](User& u) { SetSizeFields(u, "32", "0"); }, "0 による浮動小数点数除算"},
       {"negative width", [](User& u) { u.TypeInto("Edit1", "-5"); },
        "画像の大きさが正しくありません（-5 × -4）"},
-      {"too many pixels", [](User& u) { u.TypeInto("Edit1", "100000"); }, "画像が大きすぎます"},
+      {"too many pixels", [](User& u) { u.TypeInto("Edit1", "100000"); },
+       "画像が大きすぎます（100000 × 75000 ピクセル）。扱えるのは 178956970 ピクセルまでです。"},
       {"wider than a JPEG file can be", [](User& u) { SetSizeFields(u, "70000", "7"); },
        "JPEG で保存できる大きさは縦横とも 65500 ピクセルまでです。70000 × 7 "
        "ピクセルには変更できません。"},
       {"a zero side beside a side no picture can have",
-       [](User& u) { SetSizeFields(u, "0", "999999999"); }, "画像が大きすぎます"},
+       [](User& u) { SetSizeFields(u, "0", "999999999"); },
+       "画像が大きすぎます（0 × 999999999 ピクセル）。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,7 +194,11 @@ TEST(ResizeTab, AnApplyThatCannotGoOnChangesNothing) {
     c.type(user);
     user.Click("SpeedButton3");
     ASSERT_EQ(user.Messages().size(), 1u);
-    EXPECT_EQ(user.Messages()[0].text.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(user.Messages()[0].text,
+              c.first_line +
+                  "\n幅と高さには 1 から 65500 までの整数を、幅×高さが 1 億 7895 "
+                  "万ピクセルまでになるように入力してください。");
+    EXPECT_TRUE(texts::IsOwnMessage(user.Messages()[0].text));
     EXPECT_EQ(Bytes(*user.SlotBitmap("Image1")), resized);
     EXPECT_EQ(Bytes(*user.SlotBitmap("Image3")), resized);
     EXPECT_EQ(user.Geometry("Image1"), placed);

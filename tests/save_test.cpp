@@ -216,7 +216,7 @@ TEST_F(Save, DialogAsksBeforeReplacingTheFileItWillReallyWrite) {
   const ShownMessage question = user.Messages()[0];
   EXPECT_EQ(question.text,
             "ファイル \"" + Path("photo.JPG.jpg") + "\" は既にあります。\n置き換えますか？");
-  EXPECT_EQ(question.title, "ルミカド");
+  EXPECT_EQ(question.title, "ルミカド Ver.1.12");
   EXPECT_TRUE(question.yes_no);
   EXPECT_TRUE(question.flags & MB_DEFBUTTON2) << "Enter must not replace the file";
   EXPECT_EQ(JpegSize(Path("photo.JPG.jpg")), std::make_pair(64, 48));
@@ -303,7 +303,7 @@ TEST_F(Save, OverwriteAsksBeforeReplacingTheFileLastOpenedWithAPastedPicture) {
   EXPECT_EQ(question.text, "表示している画像はファイル \"" + Path("a.jpg") +
                                "\" から開いたものではありません。\nこのファイルを表示している画像"
                                "で置き換えますか？");
-  EXPECT_EQ(question.title, "ルミカド");
+  EXPECT_EQ(question.title, "ルミカド Ver.1.12");
   EXPECT_TRUE(question.yes_no);
   EXPECT_TRUE(question.flags & MB_DEFBUTTON2) << "Enter must not replace the file";
   EXPECT_EQ(JpegSize(Path("a.jpg")), std::make_pair(64, 48));

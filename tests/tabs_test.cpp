@@ -139,7 +139,7 @@ TEST(CloseQuestion, WithAPictureAsksAndNoKeepsEverything) {
   user.CloseWindow();
   ASSERT_EQ(user.Messages().size(), 1u);
   const ShownMessage& question = user.Messages()[0];
-  EXPECT_EQ(question.title, "ルミカド");
+  EXPECT_EQ(question.title, "ルミカド Ver.1.12");
   EXPECT_EQ(question.text, kCloseQuestion);
   EXPECT_TRUE(question.yes_no);
   // No is the default: Enter does not throw the work away.

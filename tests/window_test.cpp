@@ -1,6 +1,9 @@
 // The window at start, its minimum size, the close question and the typed word.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/support/user.h"
 
 namespace lumikado::testing {
@@ -106,6 +109,63 @@ TEST(Window, ComponentTableHasEveryControlWithItsPlaceAndCaption) {
   EXPECT_EQ(f.SavePictureDialog1->Filter, "JPEG イメージファイル (*.jpg)|*.jpg");
 }
 
+// The title names the file while a picture opened from it is shown, through
+// every way a picture comes and goes.
+TEST(Window, TheTitleNamesTheFileOfThePictureShown) {
+  const PhotoFolder folder;
+  const std::string a = folder.Photo("a.jpg", 40, 30);
+  const std::string b = folder.Photo("b.jpg", 41, 30);
+  const std::string broken = folder.Path("broken.jpg");
+  WriteBytes(broken, {});
+  const std::string alone = "ルミカド Ver.1.12";
+  struct Step {
+    const char* what;
+    std::function<void(User&)> act;
+    std::string caption;
+  };
+  const Step steps[] = {
+      {"opened by the dialog",
+       [&](User& u) {
+         u.AnswerOpen(a);
+         u.Click("SpeedButton1");
+       },
+       "a.jpg — ルミカド Ver.1.12"},
+      {"the next photo", [](User& u) { u.Click("SpeedButton16"); }, "b.jpg — ルミカド Ver.1.12"},
+      {"resized: still the file's picture",
+       [](User& u) {
+         u.PickTab("TabSheet3");
+         u.TypeInto("Edit1", "20");
+         u.Click("SpeedButton3");
+         u.PickTab("TabSheet1");
+       },
+       "b.jpg — ルミカド Ver.1.12"},
+      {"deleted", [](User& u) { u.Click("SpeedButton7"); }, alone},
+      {"a file that fails", [&](User& u) { u.DropFiles({broken}); }, alone},
+      {"dropped", [&](User& u) { u.DropFiles({a}); }, "a.jpg — ルミカド Ver.1.12"},
+      {"cut", [](User& u) { u.CtrlKey('x'); }, alone},
+      {"pasted", [](User& u) { u.CtrlKey('v'); }, alone},
+      {"deleted after the paste",
+       [&](User& u) {
+         u.Click("SpeedButton7");
+         u.Advance(200);
+         u.DropFiles({b});
+       },
+       "b.jpg — ルミカド Ver.1.12"},
+      {"saved over its file",
+       [](User& u) {
+         u.PickItem("RadioGroup1", 1);
+         u.Click("SpeedButton2");
+       },
+       alone},
+  };
+  User user;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act(user);
+    EXPECT_EQ(user.form().Caption, step.caption);
+  }
+}
+
 TEST(Window, ResizeBelowTheMinimumIsPushedBack) {
   User user;
   struct Case {
@@ -130,7 +190,7 @@ TEST(Window, TypedWordShowsTheHiddenMessage) {
   };
   user.Type("xxpilorex");
   EXPECT_EQ(count(), 1);
-  EXPECT_EQ(user.LastMessage()->title, "lumikado");
+  EXPECT_EQ(user.LastMessage()->title, "ルミカド Ver.1.12");
   user.Type("pilorex");
   EXPECT_EQ(count(), 2);
   user.Type("PILOREX");

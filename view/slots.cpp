@@ -1,7 +1,10 @@
 // Picture slots: the one routine that replaces the picture shown, fitting the
 // view below the tab strip, the undo snapshot and the two-pass clear.
+#include <filesystem>
+
 #include "app/form1.h"
 #include "app/layout.h"
+#include "app/texts.h"
 #include "view/placement.h"
 
 namespace lumikado {
@@ -32,6 +35,7 @@ void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
   moused = false;  // a pan of the picture before ends with it
   // Only a picture just opened is its file as it is.
   changed = change != PictureChange::kOpened;
+  NameFileInCaption();
   if (change == PictureChange::kEdit) return;
 
   Image2->Picture().Assign(&picture);
@@ -42,6 +46,15 @@ void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
   // The snapshot belongs to the picture it was taken from.
   EndSnapshot();
   EnterShownTab();
+}
+
+void TForm1::NameFileInCaption() {
+  if (PictureShown() && !origin.empty()) {
+    Caption = texts::Format(texts::kWindowCaptionWithFile,
+                            {std::filesystem::path(origin).filename().string()});
+  } else {
+    Caption = texts::kWindowCaption;
+  }
 }
 
 void TForm1::TakeSnapshot() {
@@ -64,6 +77,7 @@ bool TForm1::HasSnapshot() const { return Image5->HoldsGraphic(); }
 // returns both sliders to 0 (each change redraws through bricon).
 static void EmptySlotsAndResetSliders(TForm1& f) {
   for (TImage* slot : {f.Image1, f.Image2, f.Image3, f.Image4}) slot->Picture().Clear();
+  f.NameFileInCaption();
   f.icc.clear();
   f.TrackBar1->SetPosition(0);
   f.TrackBar2->SetPosition(0);

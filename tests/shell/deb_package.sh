@@ -105,7 +105,7 @@ env -u LC_ALL "${command[@]}" >"$out/program.log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
-main=$(window '^ルミカド Ver\.1\.12$') || fail "no window titled ルミカド Ver.1.12"
+main=$(window '^photo\.jpg — ルミカド Ver\.1\.12$') || fail "no window titled photo.jpg — ルミカド Ver.1.12"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The photo is fitted below the tab band: orange at its top, blue at its
 # bottom. It opens after the window shows, so the screen is read until it is
@@ -123,7 +123,7 @@ done
 # (いいえ is the default button: Shift+Tab moves to はい).
 xdotool windowfocus --sync "$main"
 xdotool key alt+F4
-question=$(window '^ルミカド$') || fail "no close question"
+question=$(window '^ルミカド Ver\.1\.12$') || fail "no close question"
 xdotool windowfocus --sync "$question"
 xdotool key shift+Tab space
 for _ in $(seq 100); do

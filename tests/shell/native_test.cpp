@@ -310,7 +310,9 @@ TEST(ShellOpenWith, TheFirstFileOpensAsADropOfItWould) {
     s.window.OpenFiles({photo});
     QCoreApplication::processEvents();
     ASSERT_EQ(answer.boxes.size(), 1u);
-    EXPECT_EQ(answer.boxes[0].text, QString::fromUtf8("別の画像が表示されています。"));
+    EXPECT_EQ(answer.boxes[0].text,
+              QString::fromUtf8("別の画像が表示されています。\n「保存」で保存するか、「削除」で片付"
+                                "けてから開いてください。"));
   }
   const std::string missing = lumikado::testing::TempDir() + "/ない.jpg";
   std::vector<SeenBox> by_drop, by_argument;

@@ -2,6 +2,7 @@
 // the transparent overlay, repainting, and the conversions behind them.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "imaging/adjust.h"
 #include "shell/picture.h"
@@ -90,12 +92,46 @@ TEST(ShellPictures, AnErrorIsShownAndTheWindowStaysUsable) {
     ModalAnswerer ok;
     s.Drop({path});
     ASSERT_EQ(ok.boxes.size(), 1u);
-    EXPECT_EQ(ok.boxes[0].title, "lumikado");
+    EXPECT_EQ(ok.boxes[0].title, QString::fromUtf8("ルミカド Ver.1.12"));
     EXPECT_TRUE(ok.boxes[0].text.startsWith(QString::fromUtf8("JPEG エラー #")));
+    EXPECT_TRUE(
+        ok.boxes[0].text.endsWith(QString::fromStdString("\n開こうとしたファイル: " + path)));
   }
   EXPECT_TRUE(s.window.isVisible());
   s.Drop({PatternJpeg(40, 30)});
   EXPECT_TRUE(s.form.PictureShown());
+}
+
+// The notice that a file ends early is about the picture: it shows once the
+// picture is drawn behind it, and the title already names the file.
+TEST(ShellPictures, TheCutShortNoticeShowsOverThePictureDrawn) {
+  Shell s;
+  // Larger than the window: the view draws a scaled copy, which it counts.
+  const std::string path = PatternJpeg(800, 600, "cut.jpg");
+  std::vector<uint8_t> bytes = lumikado::testing::ReadBytes(path);
+  bytes.resize(bytes.size() / 2);
+  lumikado::testing::WriteBytes(path, bytes);
+  auto* view = s.Widget<ImageView>("Image1");
+  int copies = -1;
+  QRect placed;
+  QString title, text;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || copies >= 0) return;
+    copies = view->CopiesMade();
+    placed = view->geometry();
+    title = s.window.windowTitle();
+    text = box->text();
+    box->buttons().first()->click();
+  });
+  look.start(5);
+  s.Drop({path});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return copies >= 0; }, kPatienceMs));
+  EXPECT_TRUE(text.contains(QString::fromUtf8("途中で終わっています"))) << text.toStdString();
+  EXPECT_GE(copies, 1);
+  EXPECT_EQ(placed, QRect(0, 90, 497, 373));
+  EXPECT_EQ(title, QString::fromUtf8("cut.jpg — ルミカド Ver.1.12"));
 }
 
 // The scaled copy is made once per change of the picture or of the slot's

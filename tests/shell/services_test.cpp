@@ -1,5 +1,8 @@
 // The desktop services with Qt: file dialogs, the clipboard, message boxes.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "shell/picture.h"
 #include "tests/shell/support.h"
@@ -88,6 +92,53 @@ TEST(ShellDialogs, OpenListsJpegsInAnyCaseAndMovesToTheChosenFolder) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(*chosen, dir + "/B.JPG");
   EXPECT_EQ(fs::current_path(), fs::path(dir));
+}
+
+// The names of the entries of a folder that were opened since the watch
+// began (inotify's IN_OPEN, read without waiting).
+std::set<std::string> OpenedEntries(int watch) {
+  std::set<std::string> names;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->len > 0) names.insert(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return names;
+}
+
+// Listing a folder opens none of its files: reading a named pipe, a device
+// (/proc/kmsg) or a file on a stalled mount to tell its type would hold the
+// window for as long as the read waits. The folder is typed into the name
+// field, as a user does, and the list still fills while the window runs.
+TEST(ShellDialogs, TheFileListTellsTypesByNameAndOpensNoFile) {
+  KeepCurrentDir keep;
+  Shell s;
+  const std::string dir = lumikado::testing::TempDir() + "/special";
+  fs::create_directory(dir);
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  std::ofstream(dir + "/notes") << "words without a name that says so";
+  std::ofstream(dir + "/a.jpg") << "x";
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN), 0);
+  const QString qdir = QString::fromStdString(dir);
+  std::set<QString> listed;
+  ModalAnswerer answer(QMessageBox::Ok, [&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, qdir + "/");
+    listed = Listed(dialog, qdir, 1);
+    dialog->reject();
+  });
+  EXPECT_FALSE(s.desktop.OpenDialog(kFilter, "").has_value());
+  EXPECT_EQ(listed, std::set<QString>{"a.jpg"});
+  EXPECT_EQ(OpenedEntries(watch), std::set<std::string>{});
+  close(watch);
 }
 
 TEST(ShellDialogs, SaveTakesNamesAsTypedAndReplacesWithoutAsking) {
@@ -182,8 +233,9 @@ TEST(ShellMessages, PlainBoxesAreTitledWithTheProgramName) {
   ModalAnswerer ok;
   QTest::mouseClick(s.Widget("SpeedButton1"), Qt::LeftButton);  // 開く while a picture is shown
   ASSERT_EQ(ok.boxes.size(), 1u);
-  EXPECT_EQ(ok.boxes[0].title, "lumikado");
-  EXPECT_EQ(ok.boxes[0].text, QString::fromUtf8("別の画像が表示されています。"));
+  EXPECT_EQ(ok.boxes[0].title, QString::fromUtf8("ルミカド Ver.1.12"));
+  EXPECT_EQ(ok.boxes[0].text, QString::fromUtf8("別の画像が表示されています。\n「保存」で保存するか"
+                                                "、「削除」で片付けてから開いてください。"));
   EXPECT_EQ(ok.boxes[0].buttons.size(), 1);
 }
 

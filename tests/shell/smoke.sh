@@ -78,20 +78,21 @@ start() {
     >>"$out/program.log" 2>&1 &
   pid=$!
 }
-# Closes the window with Alt+F4. Enter answers the question with its
-# default, No, and the program goes on; asked again, Yes is chosen by hand,
-# and the program ends.
+# Closes the window with Alt+F4. A picture is shown, so the question's title,
+# the program's name alone, is not the window's, which names the file. Enter
+# answers the question with its default, No, and the program goes on; asked
+# again, Yes is chosen by hand, and the program ends.
 close() {
   xdotool windowfocus --sync "$main"
   xdotool key alt+F4
-  question=$(window '^ルミカド$') || fail "no close question"
+  question=$(window '^ルミカド Ver\.1\.12$') || fail "no close question"
   xdotool windowfocus --sync "$question"
   xdotool key Return
-  gone '^ルミカド$'
+  gone '^ルミカド Ver\.1\.12$'
   kill -0 $pid 2>/dev/null || fail "Enter at the close question ended the program"
   xdotool windowfocus --sync "$main"
   xdotool key alt+F4
-  question=$(window '^ルミカド$') || fail "no close question the second time"
+  question=$(window '^ルミカド Ver\.1\.12$') || fail "no close question the second time"
   xdotool windowfocus --sync "$question"
   xdotool key shift+Tab space
   local end=$((SECONDS + patience))
@@ -123,6 +124,8 @@ xdotool type --delay 5 "$out/photo.jpg"
 xdotool key Return
 gone '^開く$'
 picture_shown file || fail "no picture in the view ($top)"
+# The title names the file shown.
+window '^photo\.jpg — ルミカド Ver\.1\.12$' >/dev/null || fail "the title does not name photo.jpg"
 
 # PageDown (次の画像) replaces the unchanged photo by the folder's next one,
 # photo2.jpg, a gradient of other colours.
@@ -153,7 +156,7 @@ close
 # at start.
 cp "$out/photo.jpg" "$out/写真.jpg"
 start "$out/写真.jpg"
-main=$(window '^ルミカド Ver\.1\.12$') || fail "no window for a file given on the command line"
+main=$(window '^写真\.jpg — ルミカド Ver\.1\.12$') || fail "no window for a file given on the command line"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 picture_shown argument || fail "the file given on the command line is not shown ($top)"
 # The serial-number save writes beside the photo: the program is in its folder.

@@ -236,7 +236,7 @@ TEST(ShellWindow, TypedCharactersAreSeenByTheFormAndEnterTheFieldOnce) {
   EXPECT_EQ(s.form.Edit1->Text(), "300pilorex");
   ASSERT_EQ(answer.boxes.size(), 1u);
   EXPECT_EQ(answer.boxes[0].text, QString::fromUtf8("このソフトの作者はポロンです"));
-  EXPECT_EQ(answer.boxes[0].title, "lumikado");
+  EXPECT_EQ(answer.boxes[0].title, "ルミカド Ver.1.12");
 
   // Characters composed in an input method take the same way.
   QInputMethodEvent composed;
@@ -299,7 +299,7 @@ TEST(ShellWindow, ClosingWithAPictureAsksFirst) {
     s.window.close();
     ASSERT_EQ(no.boxes.size(), 1u);
     const SeenBox& box = no.boxes[0];
-    EXPECT_EQ(box.title, QString::fromUtf8("ルミカド"));
+    EXPECT_EQ(box.title, QString::fromUtf8("ルミカド Ver.1.12"));
     EXPECT_EQ(box.text, QString::fromUtf8("保存していません。終了しますか？"));
     EXPECT_EQ(box.icon, QMessageBox::Question);
     ASSERT_EQ(box.buttons.size(), 2);
