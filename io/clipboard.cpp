@@ -33,7 +33,7 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
   ShowPicture(pasted, PictureChange::kPasted);
   origin.clear();  // it came from no file: 上書き保存 asks before replacing one
-  icc.clear();     // its colours are the clipboard's, not a file's
+  metadata = {};   // it says nothing of any photo; its colours are the clipboard's
 }
 
 // Key is left as it came: the focused control then handles the same key in

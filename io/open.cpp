@@ -54,7 +54,7 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   Timer1->SetEnabled(false);
   ShowPicture(bitmap, PictureChange::kOpened);
   origin = path;
-  icc = jpeg.IccProfile();
+  metadata = jpeg.Metadata();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
   TellIfCutShort(jpeg);
