@@ -12,14 +12,15 @@ tool="$build/bench/resave_tool"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Tags a save changes on purpose, and the ones that only say where a block
+# Tags a save changes on purpose (the thumbnail's among them, rebuilt from the
+# saved picture), and the ones that only say where a block
 # lies in the file.
-changed='Orientation|ExifImageWidth|ExifImageHeight|ImageWidth|ImageHeight|ImageLength|PixelXDimension|PixelYDimension|ModifyDate|OffsetTime|ThumbnailOffset|ThumbnailLength|ThumbnailImage|PreviewImageStart|PreviewImageLength|Thumbnails|MakerNoteOffset|ExifByteOrder|CurrentIPTCDigest|IPTCDigest|NativeDigest|XMPToolkit|Compression'
+changed='StripOffsets|StripByteCounts|RowsPerStrip|Orientation|ExifImageWidth|ExifImageHeight|ImageWidth|ImageHeight|ImageLength|PixelXDimension|PixelYDimension|ModifyDate|OffsetTime|ThumbnailOffset|ThumbnailLength|ThumbnailImage|PreviewImageStart|PreviewImageLength|Thumbnails|MakerNoteOffset|ExifByteOrder|CurrentIPTCDigest|IPTCDigest|NativeDigest|XMPToolkit|Compression'
 groups='^-(IFD0|IFD1|ExifIFD|GPS|InteropIFD|SubIFD|XMP-[^:]*|IPTC|Photoshop|ICC-[^:]*|ICC_Profile|MakerNotes|Canon|Nikon|Sony|Olympus|Panasonic|Pentax|Fujifilm|Samsung|Apple|[A-Za-z]*MakerNote[^:]*):'
 
 files=0 same=0 differ=0 failed=0 djpeg_failed=0
 for f in "$folder"/*.jpg "$folder"/*.JPG "$folder"/*.jpeg; do
-  [ -f "$f" ] || continue
+  [ -s "$f" ] || continue
   files=$((files + 1))
   name=$(basename "$f")
   saved="$out/k-$name"
@@ -28,16 +29,19 @@ for f in "$folder"/*.jpg "$folder"/*.JPG "$folder"/*.jpeg; do
     failed=$((failed + 1))
     continue
   fi
-  [ -s "$out/log" ] && echo "$name: $(cat "$out/log")"
+  if [ -s "$out/log" ]; then echo "$name: $(cat "$out/log")"; fi
   djpeg "$saved" >/dev/null 2>&1 || { echo "djpeg refuses $name"; djpeg_failed=$((djpeg_failed + 1)); }
-  exiftool -args -a -G1 -n "$f" | grep -E "$groups" | grep -Ev "^-[^:]*:($changed)=" | sort >"$out/a"
-  exiftool -args -a -G1 -n "$saved" | grep -E "$groups" | grep -Ev "^-[^:]*:($changed)=" | sort >"$out/b"
+  tags() { exiftool -args -a -G1 -n "$1" | { grep -E "$groups" || true; } |
+    { grep -Ev "^-[^:]*:($changed)=" || true; } | sort; }
+  tags "$f" >"$out/a"
+  tags "$saved" >"$out/b"
   if cmp -s "$out/a" "$out/b"; then
     same=$((same + 1))
   else
     differ=$((differ + 1))
-    echo "== $name: $(wc -l <"$out/a") tags before, missing or changed:"
-    comm -23 "$out/a" "$out/b" | cut -c1-160 | head -20
+    echo "== $name: $(wc -l <"$out/a") tags before; lost or changed (<), new (>):"
+    comm -23 "$out/a" "$out/b" | cut -c1-160 | head -20 | sed 's/^/  < /'
+    comm -13 "$out/a" "$out/b" | cut -c1-160 | head -5 | sed 's/^/  > /'
   fi
 done
 echo "files $files, every tag kept $same, some tag lost or changed $differ, save failed $failed, djpeg refused $djpeg_failed"

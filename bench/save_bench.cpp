@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
@@ -136,8 +137,10 @@ lumikado::TPhotoMetadata CameraMetadata() {
   Exiv2::Blob tiff;
   Exiv2::ExifParser::encode(tiff, nullptr, 0, Exiv2::littleEndian, exif);
   lumikado::TPhotoMetadata meta;
-  meta.exif = {'E', 'x', 'i', 'f', 0, 0};
-  meta.exif.insert(meta.exif.end(), tiff.begin(), tiff.end());
+  static constexpr uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+  meta.exif.resize(sizeof kExifId + tiff.size());
+  std::copy(std::begin(kExifId), std::end(kExifId), meta.exif.begin());
+  std::copy(tiff.begin(), tiff.end(), meta.exif.begin() + sizeof kExifId);
   const std::string xmp =
       std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
       "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "

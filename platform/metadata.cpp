@@ -1,15 +1,18 @@
 #include "platform/metadata.h"
 
 #include <algorithm>
+#include <cmath>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exiv2/exiv2.hpp>
+// libjpeg needs <cstdio> first.
+#include <jpeglib.h>
+
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include "platform/jpeg.h"
 
 namespace lumikado {
 
@@ -95,17 +98,59 @@ TBitmap Thumbnail(const TBitmap& picture) {
   return thumb;
 }
 
-// The thumbnail as EXIF holds it: a JPEG file without the JFIF header.
-std::vector<uint8_t> ThumbnailJpeg(const TBitmap& picture) {
-  TJPEGImage jpeg;
-  jpeg.Assign(Thumbnail(picture));
-  const TJpegBytes bytes = jpeg.SaveToMemory();
-  std::vector<uint8_t> out(bytes.begin(), bytes.end());
-  if (out.size() > 6 && out[2] == 0xFF && out[3] == 0xE0) {
-    const size_t length = size_t{out[4]} << 8 | out[5];
-    out.erase(out.begin() + 2, out.begin() + 2 + 2 + static_cast<long>(length));
+struct ThumbError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void LeaveThumb(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<ThumbError*>(cinfo->err)->jump, 1);
+}
+
+// Encodes the thumbnail into libjpeg's memory block; false after an error.
+// Kept free of C++ objects with destructors between setjmp and longjmp.
+bool EncodeThumb(jpeg_compress_struct& c, ThumbError& err, const TBitmap& thumb, int quality,
+                 unsigned char** out, unsigned long* size) {
+  c.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = LeaveThumb;
+  if (setjmp(err.jump)) return false;
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, out, size);
+  c.image_width = static_cast<JDIMENSION>(thumb.Width());
+  c.image_height = static_cast<JDIMENSION>(thumb.Height());
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  c.write_JFIF_header = FALSE;  // EXIF's thumbnail has none
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    auto* row = reinterpret_cast<JSAMPROW>(
+        const_cast<TTriple*>(thumb.ScanLine(static_cast<int32_t>(c.next_scanline))));
+    jpeg_write_scanlines(&c, &row, 1);
   }
-  return out;
+  jpeg_finish_compress(&c);
+  return true;
+}
+
+// The thumbnail as EXIF holds it: a JPEG file without the JFIF header, at
+// the best quality that fits in `room` bytes when it can (the old
+// thumbnail's place, so that nothing else in the block has to move).
+std::vector<uint8_t> ThumbnailJpeg(const TBitmap& picture, size_t room) {
+  const TBitmap thumb = Thumbnail(picture);
+  std::vector<uint8_t> best;
+  for (int quality : {90, 75, 60, 45, 30}) {
+    jpeg_compress_struct c{};
+    ThumbError err{};
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const bool ok = EncodeThumb(c, err, thumb, quality, &out, &size);
+    if (ok && (best.empty() || size <= room)) best.assign(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    if (!ok || best.size() <= room) break;
+  }
+  return best;
 }
 
 // Sets an EXIF size field as its type allows: a SHORT that cannot hold the
@@ -145,7 +190,11 @@ std::vector<uint8_t> FixExif(const std::vector<uint8_t>& block, const TBitmap& p
   SetExifSize(exif, "Exif.Photo.PixelYDimension", picture.Height());
   SetExifSize(exif, "Exif.Image.ImageWidth", picture.Width());
   SetExifSize(exif, "Exif.Image.ImageLength", picture.Height());
-  exif["Exif.Image.DateTime"] = ExifTime(now);
+  // Set only where the camera wrote it: a new tag would move the block's
+  // contents, and maker notes whose offsets are already off would then
+  // lose their data.
+  auto date = exif.findKey(Exiv2::ExifKey("Exif.Image.DateTime"));
+  if (date != exif.end()) date->setValue(ExifTime(now));
   auto offset = exif.findKey(Exiv2::ExifKey("Exif.Photo.OffsetTime"));
   if (offset != exif.end()) offset->setValue(UtcOffset(now));
   if (drop_location) {
@@ -164,8 +213,8 @@ std::vector<uint8_t> FixExif(const std::vector<uint8_t>& block, const TBitmap& p
       if (x >= 1 && x <= 65535 && y >= 1 && y <= 65535 && (u == 2 || u == 3)) {
         out.has_density = true;
         out.density_unit = static_cast<uint8_t>(u - 1);
-        out.x_density = static_cast<uint16_t>(x + 0.5f);
-        out.y_density = static_cast<uint16_t>(y + 0.5f);
+        out.x_density = static_cast<uint16_t>(std::lround(x));
+        out.y_density = static_cast<uint16_t>(std::lround(y));
       }
     }
   }
@@ -175,8 +224,14 @@ std::vector<uint8_t> FixExif(const std::vector<uint8_t>& block, const TBitmap& p
   const bool had_thumb =
       exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormat")) != exif.end();
   if (had_thumb) {
-    const std::vector<uint8_t> small = ThumbnailJpeg(picture);
-    thumb.setJpegThumbnail(small.data(), static_cast<long>(small.size()));
+    auto length = exif.findKey(Exiv2::ExifKey("Exif.Thumbnail.JPEGInterchangeFormatLength"));
+    const long room = length != exif.end() && length->count() > 0 ? length->toLong() : 0;
+    const std::vector<uint8_t> small =
+        ThumbnailJpeg(picture, static_cast<size_t>(std::max(room, 0L)));
+    if (small.empty())
+      thumb.erase();
+    else
+      thumb.setJpegThumbnail(small.data(), static_cast<long>(small.size()));
   }
   // Where the changes fit in place, exiv2 patches the block it is given
   // (every other byte, maker notes included, stays where it was) and leaves
@@ -224,7 +279,17 @@ std::vector<uint8_t> FixXmp(const std::vector<uint8_t>& block, const TBitmap& pi
                             bool drop_location, const std::tm& now) {
   const std::string packet(block.begin() + static_cast<long>(kXmpId.size()), block.end());
   Exiv2::XmpData xmp;
-  if (Exiv2::XmpParser::decode(xmp, packet) != 0) return {};
+  if (Exiv2::XmpParser::decode(xmp, packet) != 0) {
+    // A packet the toolkit cannot read is written as it is when it names
+    // nothing a save changes.
+    for (const char* word : {"Orientation", "Dimension", "ImageWidth", "ImageLength", "Thumbnails"})
+      if (packet.find(word) != std::string::npos) return {};
+    if (drop_location) {
+      for (const char* word : {"GPS", "City", "State", "Country", "Location"})
+        if (packet.find(word) != std::string::npos) return {};
+    }
+    return block;
+  }
   bool changed = false;
   auto set = [&](const char* key, const std::string& value) {
     auto it = xmp.findKey(Exiv2::XmpKey(key));

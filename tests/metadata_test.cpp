@@ -61,7 +61,8 @@ bool HasExiftool() { return RunCommand("exiftool -ver").size() > 1; }
 // A 64 x 48 photo taken turned (orientation 6) with every kind of metadata:
 // EXIF with GPS and a thumbnail, XMP, IPTC, and a print resolution.
 std::string TaggedPhoto(const std::string& dir) {
-  const std::string path = dir + "/camera.jpg", thumb = dir + "/thumb.jpg";
+  std::string path = dir + "/camera.jpg";
+  const std::string thumb = dir + "/thumb.jpg";
   WriteJpeg(path, PatternBitmap(64, 48));
   WriteJpeg(thumb, PatternBitmap(32, 24));
   RunCommand(
@@ -186,12 +187,12 @@ TEST_F(Metadata, APasteOverAnOpenedPhotoCarriesNothingOfIt) {
 
 TEST_F(Metadata, ABrokenBlockIsLeftOutAndTheUserToldOnce) {
   // An EXIF block whose first directory lies outside it, and an XMP packet
-  // that is not XML.
+  // that is not XML and names an orientation (unsafe to write unchanged).
   std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0x7F, 0xFF, 0xFF, 0xF0};
   const std::string junk = "http://ns.adobe.com/xap/1.0/";
   std::vector<uint8_t> xmp(junk.begin(), junk.end());
   xmp.push_back(0);
-  for (char c : std::string("<x:xmpmeta><rdf:RDF><unclosed"))
+  for (char c : std::string("<x:xmpmeta><rdf:RDF tiff:Orientation='6'><unclosed"))
     xmp.push_back(static_cast<uint8_t>(c));
   const std::string path = dir + "/broken.jpg";
   WriteJpeg(path, PatternBitmap(64, 48), 95, {{0xE1, exif}, {0xE1, xmp}});
