@@ -63,8 +63,8 @@ class TIccChunks {
 // application or comment segment asks the progress whether to stop, so a
 // cancel reaches every stage of a decode, the header included. Application
 // segments are read by a handler of our own that keeps only what the
-// program uses (the first EXIF block, the colour profile), in one pass over
-// the file however many segments it holds.
+// program uses (the first EXIF block, the colour profile, XMP and IPTC), in
+// one pass over the file however many segments it holds.
 struct TJpegSource {
   jpeg_source_mgr pub{};  // first: libjpeg's source pointer is this object
 
