@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/exif.h"
+
 namespace lumikado {
 
 namespace {
@@ -252,6 +254,9 @@ std::vector<uint8_t> FixExif(const std::vector<uint8_t>& block, const TBitmap& p
   if (blob.empty() || blob.size() + kExifId.size() > kSegmentData) return {};
   std::vector<uint8_t> fixed(kExifId.begin(), kExifId.end());
   fixed.insert(fixed.end(), blob.begin(), blob.end());
+  // Read back as opening reads it: a block that would still turn the
+  // upright picture (an orientation exiv2 did not see) is left out.
+  if (ExifOrientation(fixed.data(), fixed.size()) != 1) return {};
   return fixed;
 }
 
