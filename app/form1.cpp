@@ -92,10 +92,13 @@ void TForm1::CreateComponents() {
   SpeedButton1 = button(TabSheet1, "SpeedButton1", texts::kOpen, 0, 0, 65, 33);
   SpeedButton2 = button(TabSheet1, "SpeedButton2", texts::kSave, 65, 0, 64, 33);
   SpeedButton7 = button(TabSheet1, "SpeedButton7", texts::kDelete, 129, 0, 64, 33);
-  RadioGroup1 = Place(Make<TRadioGroup>(TabSheet1, "RadioGroup1"), 208, 0, 313, 57);
+  RadioGroup1 = Place(Make<TRadioGroup>(TabSheet1, "RadioGroup1"), 208, 0, 247, 57);
   RadioGroup1->SetCaption(texts::kSaveMethod);
   RadioGroup1->Items = {texts::kSaveAs, texts::kOverwrite, texts::kPrefixK, texts::kSerial};
   RadioGroup1->Columns = 2;
+  // Beside the save methods, on two lines, within the smallest window.
+  CheckBox1 = Place(Make<TCheckBox>(TabSheet1, "CheckBox1"), 459, 12, 92, 34);
+  CheckBox1->SetCaption(texts::kDropLocation);
   // Under 開く, 保存 and 削除, down to the page's bottom edge.
   SpeedButton15 = button(TabSheet1, "SpeedButton15", texts::kPreviousPhoto, 0, 35, 96, 24);
   SpeedButton16 = button(TabSheet1, "SpeedButton16", texts::kNextPhoto, 97, 35, 96, 24);

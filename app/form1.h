@@ -24,6 +24,7 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
+#include "platform/metadata.h"
 #include "trim/geometry.h"
 
 namespace lumikado {
@@ -76,6 +77,7 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton2;  // 保存
   TSpeedButton* SpeedButton7;  // 削除
   TRadioGroup* RadioGroup1;  // 保存方法: 名前を付けて / 上書き / ’k-’を付ける / 通し番号
+  TCheckBox* CheckBox1;  // 位置情報を残さない: a save leaves out where the photo was taken
   TSpeedButton* SpeedButton15;  // 前の画像 (also PageUp): the photo before in its folder
   TSpeedButton* SpeedButton16;  // 次の画像 (also PageDown): the photo after
   // 編集 tab
@@ -147,9 +149,11 @@ class TForm1 : public TForm {
   // resizes, filters and undo keep it. 上書き保存 asks before replacing any
   // other file with the picture.
   std::string origin;
-  // io/: the colour profile of the file shown, written into the saved file;
-  // empty for a pasted picture and after clearing.
-  std::vector<uint8_t> icc;
+  // io/: what the file shown says besides its pixels (date, camera, place,
+  // captions, print resolution, the colour profile of its pixels), written
+  // into the saved file made true of the picture saved; empty for a pasted
+  // picture and after clearing. It goes wherever origin goes.
+  TPhotoMetadata metadata;
   // io/: the file the user last asked to open (by the dialog, a drop, 前の画像
   // or 次の画像), as the file system spells it, even when it failed to open:
   // the neighbour buttons start from it. A save leaves it (unlike filname,
@@ -205,7 +209,7 @@ class TForm1 : public TForm {
   // picture also the loaded copy. The view is fitted at the area's corner; a
   // new picture also ends the undo snapshot and enters the tab shown afresh.
   void ShowPicture(const TBitmap& picture, PictureChange change);
-  // The photo's slots are in its colour profile (icc); the overlay is none.
+  // The photo's slots are in its colour profile (metadata.icc); the overlay is none.
   const std::vector<uint8_t>& ColourProfileOf(const TImage& slot) const override;
   // The picture shown was changed where it stands (a filter).
   void MarkEdited() { changed = true; }

@@ -9,7 +9,7 @@ constexpr std::string_view kMessages[] = {
     kAnotherPicture, kChooseMethod, kNoFileName, kNothingToSave, kNoFreeSerial, kReplaceQuestion,
     kTooLargeForJpeg, kNoPictureOnClipboard, kCloseQuestion, kAuthor, kNoTopmost,
     kTypedSizeTooLarge, kTypedSizeNotJpeg, kNothingOpenedYet, kFirstInFolder, kLastInFolder,
-    kCannotReadFolder, kNotFromThatFile, kEndsEarly,
+    kCannotReadFolder, kNotFromThatFile, kEndsEarly, kMetadataLeftOut,
     // The platform's.
     kNotAnInteger, kZeroDivide, kAssertionFailed, kJpegError, kCannotOpenFile, kCannotCreateFile,
     kCannotOpenClipboard, kClipboardUnreadable, kOutOfMemory, kAborted, kBadPictureSize,

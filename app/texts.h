@@ -41,6 +41,7 @@ inline constexpr char kSaveAs[] = "名前を付けて保存";
 inline constexpr char kOverwrite[] = "上書き保存";
 inline constexpr char kPrefixK[] = "’k-’を付ける";
 inline constexpr char kSerial[] = "通し番号を付ける";
+inline constexpr char kDropLocation[] = "位置情報を残さない";
 inline constexpr char kPreviousPhoto[] = "前の画像";
 inline constexpr char kNextPhoto[] = "次の画像";
 
@@ -93,6 +94,10 @@ inline constexpr char kNotFromThatFile[] =
     "表示している画像はファイル \"%s\" から開いたものではありません。\n"
     "このファイルを表示している画像で置き換えますか？";
 // Said once after a file that ends before its picture does is shown.
+// After a save that could not keep every block of the photo's metadata; %s
+// names them ("EXIF、XMP").
+inline constexpr char kMetadataLeftOut[] =
+    "元の写真の %s の情報は壊れているか大きすぎるため、保存したファイルには書き込んでいません。";
 inline constexpr char kEndsEarly[] =
     "ファイル %s は途中で終わっています。読み込めたところまでを表示しています。";
 inline constexpr char kReplaceQuestion[] = "ファイル \"%s\" は既にあります。\n置き換えますか？";

@@ -6,7 +6,9 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 
 #include "bench/test_photo.h"
 #include "platform/jpeg.h"
+#include "platform/metadata.h"
 
 namespace {
 
@@ -107,12 +110,84 @@ void BM_EncodeOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(jpeg.SaveToMemory());
 }
 
+// What a camera writes beside the pixels: EXIF (turned, with a thumbnail,
+// GPS and a maker's block), XMP and IPTC, as a file opened would keep it.
+lumikado::TPhotoMetadata CameraMetadata() {
+  Exiv2::ExifData exif;
+  exif["Exif.Image.Make"] = std::string("Maker");
+  exif["Exif.Image.Model"] = std::string("Camera 1");
+  exif["Exif.Image.Orientation"] = uint16_t{6};
+  exif["Exif.Image.DateTime"] = std::string("2024:05:06 07:08:09");
+  exif["Exif.Image.XResolution"] = Exiv2::URational(300, 1);
+  exif["Exif.Image.YResolution"] = Exiv2::URational(300, 1);
+  exif["Exif.Image.ResolutionUnit"] = uint16_t{2};
+  exif["Exif.Photo.DateTimeOriginal"] = std::string("2024:05:06 07:08:09");
+  exif["Exif.Photo.PixelXDimension"] = uint32_t{6000};
+  exif["Exif.Photo.PixelYDimension"] = uint32_t{4000};
+  exif["Exif.Photo.MakerNote"] = std::string(std::string(20000, 'm'));
+  exif["Exif.GPSInfo.GPSLatitudeRef"] = std::string("N");
+  exif["Exif.GPSInfo.GPSLatitude"] = std::string("35/1 36/1 0/1");
+  const std::vector<uint8_t> thumb = [] {
+    lumikado::TJPEGImage small;
+    small.Assign(lumikado::bench::MakeTestPhoto(160, 120));
+    const lumikado::TJpegBytes bytes = small.SaveToMemory();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }();
+  Exiv2::ExifThumb(exif).setJpegThumbnail(thumb.data(), static_cast<long>(thumb.size()));
+  Exiv2::Blob tiff;
+  Exiv2::ExifParser::encode(tiff, nullptr, 0, Exiv2::littleEndian, exif);
+  lumikado::TPhotoMetadata meta;
+  static constexpr uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+  meta.exif.resize(sizeof kExifId + tiff.size());
+  std::copy(std::begin(kExifId), std::end(kExifId), meta.exif.begin());
+  std::copy(tiff.begin(), tiff.end(), meta.exif.begin() + sizeof kExifId);
+  const std::string xmp =
+      std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+      "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+      "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+      "xmlns:dc='http://purl.org/dc/elements/1.1/' tiff:Orientation='6' "
+      "xmp:ModifyDate='2024-05-06T07:08:09' xmp:Rating='4'><dc:subject><rdf:Bag>"
+      "<rdf:li>bridge</rdf:li><rdf:li>river</rdf:li></rdf:Bag></dc:subject>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  meta.xmp.assign(xmp.begin(), xmp.end());
+  meta.app13.push_back({'P', 'h', 'o',  't', 'o', 's', 'h',  'o',  'p', ' ', '3', '.',
+                        '0', 0,   '8',  'B', 'I', 'M', 0x04, 0x04, 0,   0,   0,   0,
+                        0,   9,   0x1C, 2,   90,  0,   4,    'N',  'a', 'r', 'a', 0});
+  meta.has_density = true;
+  meta.density_unit = 1;
+  meta.x_density = meta.y_density = 300;
+  return meta;
+}
+
+// The same save as BM_SaveToFile with a camera's metadata made true of the
+// picture (the thumbnail, the fix-ups) and written beside it.
+void BM_SaveToFileWithMetadata(benchmark::State& state) {
+  lumikado::TJPEGImage jpeg;
+  jpeg.Assign(Photo(state));
+  jpeg.SetMetadata(CameraMetadata());
+  for (auto _ : state) {
+    lumikado::TProgress progress;
+    jpeg.SaveToFile(OutPath("ours-meta.jpg"), &progress);
+  }
+}
+
+// The metadata's own part of a save, alone.
+void BM_PrepareMetadata(benchmark::State& state) {
+  const lumikado::TPhotoMetadata meta = CameraMetadata();
+  const TBitmap& photo = Photo(state);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(lumikado::PrepareMetadata(meta, photo, false, 1700000000));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({6000, 4000})->Args({8192, 5464})->Args({15000, 10000});
 }
 
 BENCHMARK(BM_LibjpegEncodeWriteAndSync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveToFile)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveToFileWithMetadata)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PrepareMetadata)->Args({6000, 4000})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveWithoutFsync)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodeOnly)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 

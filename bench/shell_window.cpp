@@ -144,7 +144,7 @@ void ShowFitted(Window& win, const TBitmap& photo, bool tagged = false) {
     win.form.Image1->Picture().Assign(&photo);
     win.form.Image3->Picture().Assign(&photo);
     win.form.FitToWindow(photo.Width(), photo.Height(), true);
-    win.form.icc = tagged ? AdobeRgb() : std::vector<uint8_t>{};
+    win.form.metadata.icc = tagged ? AdobeRgb() : std::vector<uint8_t>{};
   });
   win.view->repaint();
 }

@@ -157,5 +157,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
   }
+  // The metadata kept is written back, made true of the picture, whatever
+  // its blocks hold; the saved file opens upright at the picture's size.
+  if (static_cast<int64_t>(bitmap.Width()) * bitmap.Height() > 256 * 256) return 0;
+  lumikado::TJPEGImage saved;
+  saved.Assign(bitmap);
+  saved.SetMetadata(jpeg.Metadata(), size % 2 == 1);
+  lumikado::TJPEGImage again;
+  again.LoadFromMemory(saved.SaveToMemory());
+  if (again.Orientation() != 1 || again.Width() != bitmap.Width() ||
+      again.Height() != bitmap.Height() || again.Metadata().icc != jpeg.Metadata().icc)
+    std::abort();
   return 0;
 }

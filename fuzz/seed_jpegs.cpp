@@ -1,6 +1,7 @@
 #include "fuzz/seed_jpegs.h"
 
 #include <cstddef>
+#include <string>
 
 #include "tests/support/jpeg_writer.h"
 
@@ -49,6 +50,21 @@ std::vector<uint8_t> EncodeSeedJpeg(SeedKind kind, int w, int h) {
       for (int i = 14; i < 14 + 16; ++i) icc.push_back(static_cast<uint8_t>(i * chunk));
       options.segments.push_back({0xE2, icc});
     }
+    // XMP with an orientation and a place, and a Photoshop block whose IPTC
+    // names a city: what a save rewrites.
+    const std::string xmp =
+        std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+        "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+        "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' tiff:Orientation='6' "
+        "photoshop:City='Nara'/></rdf:RDF></x:xmpmeta>";
+    options.segments.push_back({0xE1, std::vector<uint8_t>(xmp.begin(), xmp.end())});
+    std::vector<uint8_t> ps = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
+                               '8', 'B', 'I', 'M', 0x04, 0x04, 0, 0, 0, 0, 0, 9,
+                               // IPTC 2:90 City "Nara", and a pad byte
+                               0x1C, 2, 90, 0, 4, 'N', 'a', 'r', 'a', 0};
+    options.segments.push_back({0xED, ps});
   }
   return testing::EncodeJpeg(
       w, h, channels,

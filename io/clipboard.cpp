@@ -13,7 +13,8 @@ using texts::kNoPictureOnClipboard;
 // profile; with no picture the clipboard is left empty.
 void CopyView(const TForm1& form) {
   const TBitmap* shown = form.Image1->Picture().Graphic();
-  Application->Services().ClipboardSetBitmap(shown && !shown->Empty() ? shown : nullptr, form.icc);
+  Application->Services().ClipboardSetBitmap(shown && !shown->Empty() ? shown : nullptr,
+                                             form.metadata.icc);
 }
 
 }  // namespace
@@ -32,8 +33,8 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
   origin.clear();  // it came from no file: 上書き保存 asks before replacing one
+  metadata = {};   // it says nothing of any photo; its colours are the clipboard's
   ShowPicture(pasted, PictureChange::kPasted);
-  icc.clear();  // its colours are the clipboard's, not a file's
 }
 
 // Key is left as it came: the focused control then handles the same key in

@@ -75,9 +75,11 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   // go past it. The pass has nothing left to do: the first one emptied the
   // overlay, and the other slots and the sliders are set anew here.
   Timer1->SetEnabled(false);
-  origin = path;  // before the picture: the window's title names it
+  // Before the picture: the window's title names the file, and the view
+  // draws it through its profile.
+  origin = path;
+  metadata = jpeg.Metadata();
   ShowPicture(bitmap, PictureChange::kOpened);
-  icc = jpeg.IccProfile();
   TrackBar1->SetPosition(0);
   TrackBar2->SetPosition(0);
   TellIfCutShort(*this, jpeg);

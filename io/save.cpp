@@ -1,6 +1,8 @@
 // Saving the view's picture as a JPEG file under the chosen naming rule.
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "app/form1.h"
 #include "app/texts.h"
@@ -62,6 +64,20 @@ bool ConfirmOverwrite(const std::string& target, const std::string& origin) {
                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
+// Said once a save is done, naming every block of the photo's metadata that
+// could not be written.
+void TellWhatWasLeftOut(uint32_t left_out) {
+  if (!left_out) return;
+  std::string names;
+  for (auto [part, name] :
+       {std::pair{kMetaExif, "EXIF"}, std::pair{kMetaXmp, "XMP"}, std::pair{kMetaIptc, "IPTC"}}) {
+    if (!(left_out & part)) continue;
+    if (!names.empty()) names += "、";
+    names += name;
+  }
+  ShowMessage(texts::Format(texts::kMetadataLeftOut, {names}));
+}
+
 }  // namespace
 
 void TForm1::SpeedButton2Click(void* /*Sender*/) {
@@ -115,14 +131,17 @@ void TForm1::SpeedButton2Click(void* /*Sender*/) {
       ShowMessage(kChooseMethod);
       return;
   }
+  TJPEGImage jpeg;
   {
     TBusyCursor busy;
-    TJPEGImage jpeg;
-    jpeg.Assign(*shown);      // on this thread: the work only reads the pixels
-    jpeg.SetIccProfile(icc);  // the photo keeps its colours; nothing else of its metadata
+    jpeg.Assign(*shown);  // on this thread: the work only reads the pixels
+    // The photo keeps its date, camera, place, captions and colours, made
+    // true of the picture saved.
+    jpeg.SetMetadata(metadata, CheckBox1->Checked());
     RunLongWork(TLongWorkKind::Save,
                 [&](TProgress& progress) { jpeg.SaveToFile(target, &progress); });
   }
+  TellWhatWasLeftOut(jpeg.MetadataLeftOut());
   // Only a save that succeeded moves the name on: the next 'k-' save then
   // adds its prefix to the file just written.
   if (method == kPrefix) filname = target;

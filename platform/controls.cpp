@@ -181,6 +181,15 @@ void TRadioGroup::UserSelect(int i) {
   if (OnClick) OnClick(this);
 }
 
+TCheckBox::TCheckBox(TForm* form, TControl* parent, std::string name)
+    : TControl(form, parent, std::move(name), TControlKind::CheckBox) {}
+
+void TCheckBox::Click() {
+  if (!Enabled() || !Showing()) return;
+  checked_ = !checked_;
+  if (OnClick) OnClick(this);
+}
+
 TTrackBar::TTrackBar(TForm* form, TControl* parent, std::string name)
     : TControl(form, parent, std::move(name), TControlKind::TrackBar) {}
 

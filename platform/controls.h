@@ -28,6 +28,7 @@ enum class TControlKind {
   Label,
   Edit,
   RadioGroup,
+  CheckBox,
   TrackBar,
   PageControl,
   TabSheet,
@@ -234,6 +235,22 @@ class TRadioGroup : public TControl {
 
  private:
   int item_index_ = -1;
+};
+
+class TCheckBox : public TControl {
+ public:
+  TCheckBox(TForm* form, TControl* parent, std::string name);
+  bool CanFocus() const override { return true; }
+  bool Checked() const { return checked_; }
+  // From the program: raises nothing.
+  void SetChecked(bool c) { checked_ = c; }
+  TNotifyEvent OnClick;
+  // The user's click: toggles the box, then raises OnClick; nothing happens
+  // on a disabled or hidden box.
+  void Click();
+
+ private:
+  bool checked_ = false;
 };
 
 class TTrackBar : public TControl {

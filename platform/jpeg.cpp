@@ -16,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
 
 #include "platform/blocks.h"
+#include "platform/colour.h"
 #include "platform/exceptions.h"
 #include "platform/exif.h"
 #include "platform/jpeg_cost.h"
@@ -142,7 +144,8 @@ struct Decompressor {
   ErrorManager em{};
   TJpegSource source{};
   TDecodeWork work{};
-  bool cut_short = false;  // the file ended before the picture did
+  const TCmykToSrgb* cmyk_profile = nullptr;  // a CMYK photo's own profile, when usable
+  bool cut_short = false;                     // the file ended before the picture did
   bool created = false;
   ~Decompressor() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -226,6 +229,10 @@ JDIMENSION ReadRows(Decompressor& d, JSAMPROW* rows, JDIMENSION count, uint8_t* 
   if (jpeg_read_scanlines(&d.cinfo, &row, 1) != 1) return 0;
   const bool inverted = d.cinfo.saw_Adobe_marker;
   auto* out = reinterpret_cast<TTriple*>(rows[0]);
+  if (d.cmyk_profile) {
+    d.cmyk_profile->Row(cmyk_row, out, d.cinfo.output_width);
+    return 1;
+  }
   for (JDIMENSION x = 0; x < d.cinfo.output_width; ++x) {
     const uint8_t* p = cmyk_row + 4 * x;
     out[x].R = CmykChannel(p[0], p[3], inverted);
@@ -310,7 +317,7 @@ struct Compressor {
 // 1:1 without unit) and nothing else changed. Returns false after a libjpeg
 // error; kept free of C++ objects with destructors between setjmp and longjmp.
 bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
-              const std::vector<uint8_t>& icc) {
+              const std::vector<uint8_t>& icc, const TMetadataWrite& meta) {
   InstallErrorManager(c.em);
   c.cinfo.err = &c.em.pub;
   if (setjmp(c.em.jump)) return false;
@@ -328,7 +335,16 @@ bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
   jpeg_set_defaults(&c.cinfo);
   jpeg_set_quality(&c.cinfo, 90, TRUE);
   c.cinfo.dct_method = JDCT_FLOAT;
+  if (meta.has_density) {
+    c.cinfo.density_unit = meta.density_unit;
+    c.cinfo.X_density = meta.x_density;
+    c.cinfo.Y_density = meta.y_density;
+  }
   jpeg_start_compress(&c.cinfo, TRUE);
+  // The photo's own metadata follows the JFIF header.
+  for (const TJpegSegment& s : meta.segments) {
+    jpeg_write_marker(&c.cinfo, s.marker, s.data.data(), static_cast<unsigned int>(s.data.size()));
+  }
   if (!icc.empty()) {
     jpeg_write_icc_profile(&c.cinfo, icc.data(), static_cast<unsigned int>(icc.size()));
   }
@@ -340,6 +356,26 @@ bool Compress(Compressor& c, JSAMPROW* rows, int32_t width, int32_t height,
   }
   jpeg_finish_compress(&c.cinfo);
   return true;
+}
+
+// What the header's segments say besides the pixels, for writing back. The
+// profile is kept only where it describes the pixels as decoded: a CMYK
+// photo is decoded into sRGB (through its profile when it has one), a grey
+// one becomes RGB.
+void KeepMetadata(Decompressor& d, const std::vector<uint8_t>& icc, TPhotoMetadata& meta) {
+  const J_COLOR_SPACE space = d.cinfo.jpeg_color_space;
+  if ((space == JCS_YCbCr || space == JCS_RGB) && IccColourSpace(icc) == kIccRgb) meta.icc = icc;
+  meta.exif = std::move(d.source.exif);
+  meta.xmp = std::move(d.source.xmp);
+  meta.xmp_extended = std::move(d.source.xmp_extended);
+  meta.app13 = std::move(d.source.app13);
+  meta.left_out = d.source.left_out;
+  if (d.cinfo.saw_JFIF_marker) {
+    meta.has_density = true;
+    meta.density_unit = d.cinfo.density_unit;
+    meta.x_density = d.cinfo.X_density;
+    meta.y_density = d.cinfo.Y_density;
+  }
 }
 
 }  // namespace
@@ -390,6 +426,7 @@ void TJPEGImage::Take(TJpegBytes bytes, int64_t scans, TProgress* progress) {
   int32_t w = 0, h = 0;
   int orientation = 1;
   std::vector<uint8_t> icc;
+  TPhotoMetadata meta;
   if (!bytes.empty()) {
     Decompressor d;
     if (!ReadHeader(d, bytes, progress, true)) ThrowDecodeError(d, name_, bytes);
@@ -399,6 +436,7 @@ void TJPEGImage::Take(TJpegBytes bytes, int64_t scans, TProgress* progress) {
       orientation = ExifOrientation(d.source.exif.data(), d.source.exif.size());
     icc = d.source.icc.Profile();
     if (OrientationSwapsSides(orientation)) std::swap(w, h);
+    KeepMetadata(d, icc, meta);
   }
   data_ = std::move(bytes);
   scans_ = scans;
@@ -407,6 +445,7 @@ void TJPEGImage::Take(TJpegBytes bytes, int64_t scans, TProgress* progress) {
   orientation_ = orientation;
   ends_early_ = false;
   icc_ = std::move(icc);
+  metadata_ = std::move(meta);
 }
 
 void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) {
@@ -454,7 +493,14 @@ void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) {
   }
   sink.rows = rows.data();
   std::vector<uint8_t> cmyk_row;
-  if (d.cinfo.out_color_space == JCS_CMYK) cmyk_row.resize(size_t{4} * d.cinfo.image_width);
+  std::unique_ptr<TCmykToSrgb> cmyk_profile;
+  if (d.cinfo.out_color_space == JCS_CMYK) {
+    cmyk_row.resize(size_t{4} * d.cinfo.image_width);
+    if (IccColourSpace(icc_) == kIccCmyk) {
+      cmyk_profile = std::make_unique<TCmykToSrgb>(icc_, d.cinfo.saw_Adobe_marker);
+      if (cmyk_profile->Valid()) d.cmyk_profile = cmyk_profile.get();
+    }
+  }
   if (!DecodeRows(d, sink, cmyk_row.data(), data_.size(), scans_, progress))
     ThrowDecodeError(d, name_, data_);
   target = result;
@@ -467,11 +513,17 @@ TJpegBytes TJPEGImage::SaveToMemory(TProgress* progress) const {
   rows.reserve(static_cast<size_t>(bitmap_.Height()));
   for (const TTriple* r : bitmap_.Rows())
     rows.push_back(reinterpret_cast<JSAMPROW>(const_cast<TTriple*>(r)));
+  // Made true of the picture before the encoder starts: nothing of it may
+  // run between libjpeg's setjmp and longjmp.
+  TMetadataWrite meta;
+  if (!bitmap_.Empty())
+    meta = PrepareMetadata(metadata_, bitmap_, drop_location_, std::time(nullptr));
+  left_out_ = meta.left_out;
   Compressor c;
   c.monitor.progress = progress;
   // Three bits a pixel hold most photos at quality 90 without growing.
   c.dest.out.resize(std::max<size_t>(size_t{1} << 16, rows.size() * bitmap_.Width() * 3 / 8));
-  if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height(), icc_)) {
+  if (!Compress(c, rows.data(), bitmap_.Width(), bitmap_.Height(), metadata_.icc, meta)) {
     if (c.dest.out_of_memory) throw std::bad_alloc();
     if (c.em.cancelled) throw EAbort();
     throw EJPEG(c.em.pub.msg_code);

@@ -12,6 +12,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/longwork.h"
+#include "platform/metadata.h"
 #include "platform/texts.h"
 
 namespace lumikado {
@@ -95,13 +96,23 @@ class TJPEGImage {
   // The last decode found the file cut short: part of the picture is missing.
   bool EndsEarly() const { return ends_early_; }
 
-  // The ICC colour profile: read from the file, written into the encoded
-  // one; empty when there is none. No other metadata is kept or written.
+  // The ICC colour profile as the file holds it; empty when there is none.
   const std::vector<uint8_t>& IccProfile() const { return icc_; }
   // The file's bytes up to the end of its image, and how many scans they hold.
   std::span<const uint8_t> Bytes() const { return data_; }
   int64_t Scans() const { return scans_; }
-  void SetIccProfile(std::vector<uint8_t> profile) { icc_ = std::move(profile); }
+  // What the file says besides its pixels, to be written with the picture:
+  // its profile only when it describes the decoded pixels (an RGB photo's;
+  // a CMYK photo is decoded into sRGB, a grey one carries none).
+  const TPhotoMetadata& Metadata() const { return metadata_; }
+  // The metadata the encoded file carries, made true of the picture saved;
+  // with drop_location, without the place the photo was taken.
+  void SetMetadata(TPhotoMetadata metadata, bool drop_location = false) {
+    metadata_ = std::move(metadata);
+    drop_location_ = drop_location;
+  }
+  // What the last encode had to leave out of the metadata (TMetadataPart bits).
+  uint32_t MetadataLeftOut() const { return left_out_; }
 
   // Encoding: takes the bitmap (sharing its pixels), then writes it.
   void Assign(const TBitmap& bitmap) { bitmap_ = bitmap; }
@@ -124,6 +135,9 @@ class TJPEGImage {
   int orientation_ = 1;
   bool ends_early_ = false;
   std::vector<uint8_t> icc_;
+  TPhotoMetadata metadata_;
+  bool drop_location_ = false;
+  mutable uint32_t left_out_ = 0;
   TBitmap bitmap_;
 };
 

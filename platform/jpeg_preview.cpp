@@ -138,7 +138,7 @@ TReducedDecodeBeside::TReducedDecodeBeside(const TJPEGImage& jpeg, TProgress& pr
     TBitmap reduced;
     if (DecodeReduced(jpeg, progress.ReducedView.width, progress.ReducedView.height, stop_,
                       reduced))
-      progress.ReducedView.show(reduced, jpeg.Width(), jpeg.Height(), jpeg.IccProfile());
+      progress.ReducedView.show(reduced, jpeg.Width(), jpeg.Height(), jpeg.Metadata().icc);
   });
 }
 

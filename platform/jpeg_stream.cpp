@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "platform/metadata.h"
 
 namespace lumikado {
 
@@ -105,29 +108,55 @@ boolean SkipSegment(j_decompress_ptr cinfo) {
   return TRUE;
 }
 
-// APP1 and APP2: the first EXIF block and the chunks of the colour profile
-// are kept, everything else is skipped.
+bool HasId(const std::vector<uint8_t>& segment, std::string_view id) {
+  return segment.size() > id.size() && std::memcmp(segment.data(), id.data(), id.size()) == 0;
+}
+
+// A block kept within the cap, or named as left out.
+void KeepWithinCap(TJpegSource& s, std::vector<uint8_t>& to, std::vector<uint8_t>& segment,
+                   uint32_t part) {
+  if (s.kept_bytes + segment.size() > kMetadataCapBytes) {
+    s.left_out |= part;
+    return;
+  }
+  s.kept_bytes += segment.size();
+  to = std::move(segment);
+}
+
+// APP1, APP2 and APP13: the first EXIF block, the chunks of the colour
+// profile, XMP and IPTC are kept, everything else is skipped.
 boolean ReadMetadataSegment(j_decompress_ptr cinfo) {
   TJpegSource& s = SourceOf(cinfo);
   s.Poll(cinfo);
   const int marker = cinfo->unread_marker;
   const long length = SegmentLength(cinfo);
-  const bool wanted = s.keep_metadata && length > 0 &&
-                      ((marker == JPEG_APP0 + 1 && !s.has_exif) || marker == JPEG_APP0 + 2);
-  if (!wanted) {
+  if (!s.keep_metadata || length <= 0) {
     SkipInput(cinfo, length);
     return TRUE;
   }
-  static const uint8_t kExif[5] = {'E', 'x', 'i', 'f', 0};
-  static const uint8_t kIcc[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+  static constexpr std::string_view kExif{"Exif\0", 5};
+  static constexpr std::string_view kIcc{"ICC_PROFILE\0", 12};
+  static constexpr std::string_view kXmp{"http://ns.adobe.com/xap/1.0/\0", 29};
+  static constexpr std::string_view kXmpExtension{"http://ns.adobe.com/xmp/extension/\0", 35};
+  static constexpr std::string_view kPhotoshop{"Photoshop 3.0\0", 14};
   std::vector<uint8_t> segment;
   ReadInto(cinfo, segment, static_cast<size_t>(length));
   if (marker == JPEG_APP0 + 1) {
-    if (segment.size() >= 6 && std::memcmp(segment.data(), kExif, sizeof kExif) == 0) {
+    if (!s.has_exif && segment.size() >= 6 && HasId(segment, kExif)) {
       s.exif = std::move(segment);
       s.has_exif = true;
+    } else if (s.xmp.empty() && HasId(segment, kXmp)) {
+      KeepWithinCap(s, s.xmp, segment, kMetaXmp);
+    } else if (HasId(segment, kXmpExtension)) {
+      KeepWithinCap(s, s.xmp_extended.emplace_back(), segment, kMetaXmp);
+      if (s.xmp_extended.back().empty()) s.xmp_extended.pop_back();
     }
-  } else if (segment.size() >= 14 && std::memcmp(segment.data(), kIcc, sizeof kIcc) == 0) {
+  } else if (marker == JPEG_APP0 + 13) {
+    if (HasId(segment, kPhotoshop)) {
+      KeepWithinCap(s, s.app13.emplace_back(), segment, kMetaIptc);
+      if (s.app13.back().empty()) s.app13.pop_back();
+    }
+  } else if (segment.size() >= 14 && HasId(segment, kIcc)) {
     s.icc.Add(segment.data(), segment.size());
   }
   return TRUE;
@@ -249,8 +278,9 @@ void TJpegSource::Attach(j_decompress_ptr cinfo, std::span<const uint8_t> bytes,
   // libjpeg; their reading is short and linear.
   jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadMetadataSegment);
   jpeg_set_marker_processor(cinfo, JPEG_APP0 + 2, ReadMetadataSegment);
+  jpeg_set_marker_processor(cinfo, JPEG_APP0 + 13, ReadMetadataSegment);
   for (int n = 3; n <= 15; ++n) {
-    if (n != 14) jpeg_set_marker_processor(cinfo, JPEG_APP0 + n, SkipSegment);
+    if (n != 13 && n != 14) jpeg_set_marker_processor(cinfo, JPEG_APP0 + n, SkipSegment);
   }
   jpeg_set_marker_processor(cinfo, JPEG_COM, SkipSegment);
 }

@@ -63,8 +63,8 @@ class TIccChunks {
 // application or comment segment asks the progress whether to stop, so a
 // cancel reaches every stage of a decode, the header included. Application
 // segments are read by a handler of our own that keeps only what the
-// program uses (the first EXIF block, the colour profile), in one pass over
-// the file however many segments it holds.
+// program uses (the first EXIF block, the colour profile, XMP and IPTC), in
+// one pass over the file however many segments it holds.
 struct TJpegSource {
   jpeg_source_mgr pub{};  // first: libjpeg's source pointer is this object
 
@@ -77,11 +77,19 @@ struct TJpegSource {
   bool cancelled = false;  // the progress said stop; libjpeg was left through its error exit
 
   // With keep_metadata, the first APP1 segment holding EXIF and the
-  // chunks of the ICC profile are kept.
+  // chunks of the ICC profile are kept, and so are the first standard XMP
+  // APP1, every extended XMP APP1 and every Photoshop APP13 (IPTC) while
+  // they stay within kMetadataCapBytes together; those past it are named in
+  // left_out (TMetadataPart bits).
   bool keep_metadata = false;
   bool has_exif = false;
   std::vector<uint8_t> exif;
   TIccChunks icc;
+  std::vector<uint8_t> xmp;
+  std::vector<std::vector<uint8_t>> xmp_extended;
+  std::vector<std::vector<uint8_t>> app13;
+  size_t kept_bytes = 0;
+  uint32_t left_out = 0;
 
   // Makes this the source of the decompressor and installs the segment
   // handlers. An empty file fails at the first read, as libjpeg's own

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev zlib1g-dev liblcms2-dev
+  libjpeg62-turbo-dev libjpeg-turbo-progs libexif-dev zlib1g-dev
+  libexiv2-dev liblcms2-dev libimage-exiftool-perl
   libgtest-dev libgmock-dev libbenchmark-dev
   libhwy-dev libtbb-dev
   qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic

@@ -1,9 +1,11 @@
 #include "shell/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +33,25 @@ namespace {
 // A label shows a line break for "\n"; the carriage returns that the program
 // writes beside it are not characters to draw.
 QString LabelText(const std::string& caption) { return Q(caption).remove(QLatin1Char('\r')); }
+
+// A check box's caption broken into lines that fit beside its indicator: the
+// narrow window has room for a short box only. Japanese breaks between any
+// two characters.
+QString WrappedCheckBoxText(const QCheckBox& box, const QString& caption) {
+  const QStyle* style = box.style();
+  const int room = box.width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box) -
+                   style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, &box);
+  const QFontMetrics metrics(box.font());
+  QString text, line;
+  for (const QChar c : caption) {
+    if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > room) {
+      text += line + QLatin1Char('\n');
+      line.clear();
+    }
+    line += c;
+  }
+  return text + line;
+}
 
 // The program's virtual-key code of a key, 0 for keys it has none for.
 uint16_t VirtualKeyOf(const QKeyEvent& event) {
@@ -181,6 +202,25 @@ void MainWindow::Build() {
       case TControlKind::RadioGroup: {
         auto* group = new RadioGroupView(static_cast<TRadioGroup*>(control), parent);
         Bind(control, group, [group] { group->Mirror(); });
+        break;
+      }
+      case TControlKind::CheckBox: {
+        auto* model = static_cast<TCheckBox*>(control);
+        auto* box = new QCheckBox(parent);
+        // The model toggles: Qt's own toggle is given back, and the mirror
+        // shows what the model then holds.
+        connect(box, &QCheckBox::clicked, this, [this, model, box] {
+          box->setChecked(model->Checked());
+          form_.Dispatch([this, model] {
+            form_.SetFocus(model);
+            model->Click();
+          });
+        });
+        Bind(control, box, [box, model] {
+          const QString text = WrappedCheckBoxText(*box, Q(model->Caption()));
+          if (box->text() != text) box->setText(text);
+          if (box->isChecked() != model->Checked()) box->setChecked(model->Checked());
+        });
         break;
       }
       case TControlKind::TrackBar: {

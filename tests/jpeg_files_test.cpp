@@ -264,6 +264,7 @@ std::vector<uint8_t> Flooded(const std::vector<uint8_t>& jpeg, int app1, int app
 TEST_F(JpegFiles, MarkerFloodsAreReadOnceKeepingWhatTheProgramUsesAndCanBeCancelled) {
   std::vector<uint8_t> icc(3000);
   for (size_t i = 0; i < icc.size(); ++i) icc[i] = static_cast<uint8_t>(i * 7);
+  std::copy_n("RGB ", 4, icc.begin() + 16);  // a profile of the RGB pixels is kept
   const auto bytes = Flooded(Encode(Textured(64, 32), {}), 120000, 60000, icc);
   ASSERT_LT(bytes.size(), 1u << 20);
   const std::string path = Write("flood.jpg", bytes);
@@ -272,7 +273,7 @@ TEST_F(JpegFiles, MarkerFloodsAreReadOnceKeepingWhatTheProgramUsesAndCanBeCancel
   ASSERT_TRUE(user.HoldsGraphic("Image1"));
   EXPECT_TRUE(user.Messages().empty());
   EXPECT_EQ(user.Geometry("Image1").Width(), 32) << "turned by the EXIF block behind the flood";
-  EXPECT_EQ(user.form().icc, icc);
+  EXPECT_EQ(user.form().metadata.icc, icc);
   // キャンセル is looked at for every segment, while the header is read.
   const int64_t polls = user.desktop().last_work_polls;
   EXPECT_GT(polls, 180000);

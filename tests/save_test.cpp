@@ -786,11 +786,12 @@ Metadata ReadMetadata(const std::string& path) {
   return m;
 }
 
-TEST_F(Save, TheColourProfileIsKeptAndTheRestOfTheMetadataLeftOut) {
-  // Larger than one segment holds, so it spans two.
+TEST_F(Save, TheColourProfileAndTheMetadataAreKeptAndCommentsLeftOut) {
+  // Larger than one segment holds, so it spans two; it describes RGB pixels.
   std::vector<uint8_t> profile(70000);
   std::mt19937 random(3);
   for (auto& b : profile) b = static_cast<uint8_t>(random());
+  std::copy_n("RGB ", 4, profile.begin() + 16);
   const std::string comment = "from the camera";
   WriteJpeg(Path("wide.jpg"), TexturedBitmap(64, 32), 95,
             {ExifSegment(6), JpegSegment{0xED, {'P', 'h', 'o', 't', 'o', 0}},
@@ -804,7 +805,10 @@ TEST_F(Save, TheColourProfileIsKeptAndTheRestOfTheMetadataLeftOut) {
   SaveBy(1);
   EXPECT_TRUE(user.Messages().empty());
   const Metadata saved = ReadMetadata(Path("wide.jpg"));
-  EXPECT_EQ(saved.markers, (std::vector<int>{JPEG_APP0, JPEG_APP0 + 2, JPEG_APP0 + 2}));
+  // The EXIF block after the JFIF header; an APP13 that is not Photoshop's
+  // and the comment are not the photo's metadata.
+  EXPECT_EQ(saved.markers,
+            (std::vector<int>{JPEG_APP0, JPEG_APP0 + 1, JPEG_APP0 + 2, JPEG_APP0 + 2}));
   EXPECT_TRUE(saved.icc == profile);
   // Saved upright, without the orientation: it opens upright again.
   EXPECT_EQ(std::make_pair(saved.width, saved.height), std::make_pair(32, 64));

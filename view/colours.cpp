@@ -7,7 +7,7 @@ namespace lumikado {
 const std::vector<uint8_t>& TForm1::ColourProfileOf(const TImage& slot) const {
   // The overlay's frame and marks are drawn colours, not the photo's.
   if (&slot == Image4) return TForm::ColourProfileOf(slot);
-  return icc;
+  return metadata.icc;
 }
 
 }  // namespace lumikado

@@ -77,8 +77,8 @@ bool TForm1::HasSnapshot() const { return Image5->HoldsGraphic(); }
 // returns both sliders to 0 (each change redraws through bricon).
 static void EmptySlotsAndResetSliders(TForm1& f) {
   for (TImage* slot : {f.Image1, f.Image2, f.Image3, f.Image4}) slot->Picture().Clear();
+  f.metadata = {};
   f.NameFileInCaption();
-  f.icc.clear();
   f.TrackBar1->SetPosition(0);
   f.TrackBar2->SetPosition(0);
 }

@@ -43,10 +43,11 @@ TEST(ShellWindow, EveryControlHasItsWidgetAtItsPlace) {
   } cases[] = {
       {"Image1", {8, 112, 97, 97}, 12},        {"PageControl1", {0, 0, 577, 90}, 12},
       {"SpeedButton1", {0, 0, 65, 33}, 12},    {"SpeedButton7", {129, 0, 64, 33}, 12},
-      {"RadioGroup1", {208, 0, 313, 57}, 12},  {"RadioGroup2", {224, 8, 321, 49}, 12},
+      {"RadioGroup1", {208, 0, 247, 57}, 12},  {"RadioGroup2", {224, 8, 321, 49}, 12},
       {"Edit1", {360, 32, 49, 27}, 19},        {"Edit2", {440, 32, 51, 27}, 19},
       {"TrackBar1", {16, 18, 140, 25}, 12},    {"SpeedButton14", {340, 32, 180, 24}, 12},
       {"SpeedButton16", {97, 35, 96, 24}, 12}, {"SpeedButton18", {113, 43, 96, 16}, 12},
+      {"CheckBox1", {459, 12, 92, 34}, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,6 +148,13 @@ TImage& User::Image(const std::string& name) {
 }
 
 void User::Click(const std::string& name) {
+  if (auto* box = dynamic_cast<TCheckBox*>(&Control(name))) {
+    Dispatch([this, box] {
+      if (box->Enabled() && box->Showing()) form_->MoveFocus(box);
+      box->Click();
+    });
+    return;
+  }
   auto* button = dynamic_cast<TSpeedButton*>(&Control(name));
   if (!button) throw std::invalid_argument(name + " is not a button");
   Dispatch([button] { button->Click(); });
@@ -331,6 +338,12 @@ int User::ItemIndex(const std::string& radio_group) {
   auto* group = dynamic_cast<TRadioGroup*>(&Control(radio_group));
   if (!group) throw std::invalid_argument(radio_group + " is not a radio group");
   return group->ItemIndex();
+}
+
+bool User::Checked(const std::string& check_box) {
+  auto* box = dynamic_cast<TCheckBox*>(&Control(check_box));
+  if (!box) throw std::invalid_argument(check_box + " is not a check box");
+  return box->Checked();
 }
 
 int User::Position(const std::string& track_bar) {

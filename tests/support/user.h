@@ -126,7 +126,8 @@ class User {
   void PasteAndAdjust(const TBitmap& picture);
 
   // ---- acting ----
-  // Clicks a speed button by name (nothing happens if it is disabled).
+  // Clicks a speed button or a check box by name (nothing happens if it is
+  // disabled); a check box toggles.
   void Click(const std::string& name);
   // Picks a tab by its page's name ("TabSheet2").
   void PickTab(const std::string& page);
@@ -193,6 +194,7 @@ class User {
   bool Enabled(const std::string& name);
   TRect Geometry(const std::string& name);  // Left, Top, Left+Width, Top+Height
   int ItemIndex(const std::string& radio_group);
+  bool Checked(const std::string& check_box);
   int Position(const std::string& track_bar);
   std::string ActivePage();
   // A slot's bitmap, or nullptr when the slot holds no graphic.
