@@ -294,11 +294,28 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x
   }
 }
 
+// The target rows go out with streaming stores, which write whole lines
+// without reading them first: nothing reads the result soon, and a plain
+// store would read in every line of it before writing it, a fifth more
+// traffic on top of the source rows. They take aligned addresses.
+#if HWY_TARGET == HWY_AVX2
+constexpr size_t kHalfStoreAlign = 32;
+#else
+constexpr size_t kHalfStoreAlign = 16;
+#endif
+
 // Target bytes j .. end - 1 from the four filtered rows h: S = h[0] + 7
-// (h[1] + h[2]) + h[3].
+// (h[1] + h[2]) + h[3]. Bytes up to the first aligned one are stored one by
+// one, the rest streamed.
 HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8_t* out,
                            uint32_t* ties, size_t found) {
   const uint16_t *h0 = h[0], *h1 = h[1], *h2 = h[2], *h3 = h[3];
+  auto one = [&](size_t i) {
+    const int s = h0[i] + 7 * (h1[i] + h2[i]) + h3[i];
+    out[i] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(i);
+  };
+  for (; j < end && reinterpret_cast<uintptr_t>(out + j) % kHalfStoreAlign != 0; ++j) one(j);
 
 #if HWY_TARGET == HWY_AVX2
   {
@@ -316,7 +333,7 @@ HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8
       const __m256i a = sum(j), b = sum(j + 16);
       const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
                                                 _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j),
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + j),
                           _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
       const __m256i tie_a = _mm256_cmpeq_epi16(_mm256_and_si256(a, low), half);
       const __m256i tie_b = _mm256_cmpeq_epi16(_mm256_and_si256(b, low), half);
@@ -340,7 +357,7 @@ HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8
     };
     for (; j + 16 <= end; j += 16) {
       const __m128i a = sum(j), b = sum(j + 8);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + j),
                        _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
                                         _mm_srli_epi16(_mm_add_epi16(b, round), 8)));
       const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
@@ -349,11 +366,7 @@ HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8
       if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, j, ties, found);
     }
   }
-  for (; j < end; ++j) {
-    const int s = h0[j] + 7 * (h1[j] + h2[j]) + h3[j];
-    out[j] = static_cast<uint8_t>((s + 127) >> 8);
-    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
-  }
+  for (; j < end; ++j) one(j);
   return found;
 }
 
@@ -361,22 +374,39 @@ HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8
 // the memory, takes turns with the sums, which do not, so that the
 // processor's own fetching of the rows goes on during the sums.
 constexpr int32_t kHalfStretch = 128;
+constexpr size_t kHalfAhead = 2 * 6 * kHalfStretch;
 
 size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued, uint16_t* scratch,
                uint8_t* out, uint32_t* ties) {
   const int32_t first = 2 * y - 1;
   const uint16_t* const h[4] = {HalfSlot(scratch, w2, first), HalfSlot(scratch, w2, first + 1),
                                 HalfSlot(scratch, w2, first + 2), HalfSlot(scratch, w2, first + 3)};
-  size_t found = 0;
+  size_t found = 0, j = 0;
   for (int32_t x0 = 0; x0 < w2; x0 += kHalfStretch) {
     const int32_t x1 = std::min(w2, x0 + kHalfStretch);
     for (int k = continued ? 2 : 0; k < 4; k += 2) {
+      // Two stretches further on, asked for while this one is worked on:
+      // the processor's own fetching of the two streams falls behind
+      // without it, and one stretch ahead is too late. Past the row's end
+      // this is the start of the next row.
+      for (size_t at = 6 * static_cast<size_t>(x0); at < 6 * static_cast<size_t>(x1); at += 64) {
+        hwy::Prefetch(rows[k] + at + kHalfAhead);
+        hwy::Prefetch(rows[k + 1] + at + kHalfAhead);
+      }
       uint16_t* const pair[2] = {HalfSlot(scratch, w2, first + k),
                                  HalfSlot(scratch, w2, first + k + 1)};
       HalfFilterRows(rows + k, w2, x0, x1, pair);
     }
-    found = HalfSums(h, 3 * static_cast<size_t>(x0), 3 * static_cast<size_t>(x1), out, ties, found);
+    // Up to an aligned byte, so that the next stretch streams from its
+    // start; the bytes in between wait for it, their filtered values kept.
+    size_t end = 3 * static_cast<size_t>(x1);
+    if (x1 < w2) end -= reinterpret_cast<uintptr_t>(out + end) % kHalfStoreAlign;
+    found = HalfSums(h, j, end, out, ties, found);
+    j = end;
   }
+  // Streaming stores are not ordered with other stores: the fence makes
+  // them visible before the strip's end is signalled to whoever reads it.
+  _mm_sfence();
   return found;
 }
 
