@@ -24,7 +24,7 @@
 
 #include "platform/controls.h"
 #include "platform/form.h"
-#include "trim/geometry.h"
+#include "rules/geometry.h"
 
 namespace lumikado {
 

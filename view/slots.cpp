@@ -2,7 +2,7 @@
 // view below the tab strip, the undo snapshot and the two-pass clear.
 #include "app/form1.h"
 #include "app/layout.h"
-#include "view/placement.h"
+#include "rules/placement.h"
 
 namespace lumikado {
 
