@@ -25,7 +25,7 @@
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/metadata.h"
-#include "trim/geometry.h"
+#include "rules/geometry.h"
 
 namespace lumikado {
 

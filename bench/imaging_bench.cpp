@@ -121,6 +121,36 @@ void BM_CopyPictureBytes(benchmark::State& state) {
   }
 }
 
+// The memory traffic of the halving of the 24 MP photo and nothing else:
+// every source byte read once (an OR of all of them) and every byte of the half-size result written
+// once. The halving cannot beat this; how near it comes says what bounds it.
+void BM_HalfTraffic(benchmark::State& state) {
+  const TBitmap& work = Photo(6000, 4000);
+  TBitmap half;
+  half.AllocateUninitialized(3000, 2000);
+  const uint8_t* in = work.Handle()->Data();
+  const size_t n = work.Handle()->Bytes();
+  for (auto _ : state) {
+    // Four words a step, each in its own sum, so that the loads, not the
+    // ORs, set the pace.
+    uint64_t a = 0, b = 0, c = 0, d = 0;
+    auto word = [in](size_t at) {
+      uint64_t v;
+      std::memcpy(&v, in + at, sizeof v);
+      return v;
+    };
+    for (size_t i = 0; i + 32 <= n; i += 32) {
+      a |= word(i);
+      b |= word(i + 8);
+      c |= word(i + 16);
+      d |= word(i + 24);
+    }
+    std::memset(half.Handle()->Data(), static_cast<int>((a | b | c | d) & 1),
+                half.Handle()->Bytes());
+    benchmark::ClobberMemory();
+  }
+}
+
 #define IMAGING_BENCHMARK(...)        \
   BENCHMARK_CAPTURE(__VA_ARGS__)      \
       ->ArgName("threads")            \
@@ -152,6 +182,7 @@ BENCHMARK(BM_TrimCopy)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_CopyPictureBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HalfTraffic)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_NewPicture, 3000x2000, 3000, 2000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

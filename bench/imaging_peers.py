@@ -7,11 +7,13 @@ imaging_bench in the same go, task by task, and prints the medians and the
 ratios ours / peer on one thread (below 1: ours is faster), and ours on every
 core against ours on one.
 
-    python3 bench/imaging_peers.py build/bench/imaging_bench [repetitions] [all|opencv|sets]
+    python3 bench/imaging_peers.py build/bench/imaging_bench [repetitions] [all|opencv|sets] [part]
 
 sets: every kernel at every vector set this processor has, one thread, ours
 forced to the set (LUMIKADO_SIMD_TARGET) beside OpenCV held to the same
-instructions (OPENCV_CPU_DISABLE), in CPU time of the one thread.
+instructions (OPENCV_CPU_DISABLE), in CPU time of the one thread; with a
+part of a kernel's name (6000x4000_to_3000x2000), only the kernels that
+contain it.
 
 bench/imaging_peers.sh installs the peers and builds the benchmark first.
 """
@@ -191,7 +193,8 @@ def ours_at(bench, target, repetitions, task):
     return medians[0]
 
 
-def sets_main(bench, repetitions):
+def sets_main(bench, repetitions, part=""):
+    tasks = [t for t in SET_TASKS if part in t]
     first = json.loads(subprocess.run(
         [bench, "--benchmark_filter=BM_CopyPictureBytes|2000x1333_to_3000x2000/threads:1",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout)
@@ -201,7 +204,7 @@ def sets_main(bench, repetitions):
         print(f"{t:6} OPENCV_CPU_DISABLE={peers[t].disable or '(none)'}: {peers[t].line}")
     # Task by task, every set in turn, ours right before its peer.
     results = {}
-    for task in SET_TASKS:
+    for task in tasks:
         for t in targets:
             results[t, task] = (ours_at(bench, t, repetitions, task), peers[t].ms(task, repetitions))
     for p in peers.values():
@@ -210,7 +213,7 @@ def sets_main(bench, repetitions):
           "(* above 1)")
     print(f"{'set':6} {'kernel':40} {'ours':>8} {'OpenCV':>8} {'ratio':>6}")
     for t in targets:
-        for task in SET_TASKS:
+        for task in tasks:
             mine, theirs = results[t, task]
             name = task.removeprefix("BM_").replace("AreaResample/", "resample ")
             name = name.replace("Convolve3x3/", "").replace("SliderStep", "slider step 6000x4000")
@@ -225,7 +228,7 @@ def main():
     bench = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 9
     if len(sys.argv) > 3 and sys.argv[3] == "sets":
-        sets_main(bench, repetitions)
+        sets_main(bench, repetitions, sys.argv[4] if len(sys.argv) > 4 else "")
         return
     # Pillow and vips too, or only OpenCV.
     full = (sys.argv[3] if len(sys.argv) > 3 else "all") != "opencv"

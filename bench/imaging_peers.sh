@@ -5,7 +5,7 @@
 # "sets", every kernel at every vector set this processor has beside OpenCV
 # held to the same instructions, on one thread.
 #
-#   bash bench/imaging_peers.sh [build-dir] [repetitions] [all|opencv|sets]
+#   bash bench/imaging_peers.sh [build-dir] [repetitions] [all|opencv|sets] [part of a kernel's name]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-imaging}"
@@ -23,4 +23,4 @@ ninja -C "$build" imaging_bench
 
 # The Debian packages live in the system's Python, whatever python3 is first
 # on the path.
-/usr/bin/python3 "$here/bench/imaging_peers.py" "$build/bench/imaging_bench" "$repetitions" "${3:-all}"
+/usr/bin/python3 "$here/bench/imaging_peers.py" "$build/bench/imaging_bench" "$repetitions" "${3:-all}" ${4:+"$4"}

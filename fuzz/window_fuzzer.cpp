@@ -35,9 +35,9 @@
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/sysutils.h"
+#include "rules/geometry.h"
+#include "rules/placement.h"
 #include "tests/support/user.h"
-#include "trim/geometry.h"
-#include "view/placement.h"
 
 namespace fs = std::filesystem;
 using lumikado::Extent;

@@ -54,9 +54,12 @@ inline size_t HalfScratch(int32_t w2) {
   return std::max(6 * HalfStride(w2) + 64, 4 * HalfRowStride(w2) + 32);
 }
 
-struct Kernels {
-  const char* name;
+// Each operation has its own table of kernels, filled once for every vector
+// set in its own file (imaging/kernels/), so that one operation's code for
+// every set reads in one place.
 
+// The two passes of AreaResample in floats (imaging/kernels/resample_rows.cpp).
+struct ResampleKernels {
   // out[i] = w[0] rows[0][i] + w[1] rows[1][i] + ..., summed in that order.
   void (*VerticalBytes)(const uint8_t* const* rows, const float* w, int taps, float* out, size_t n);
   // out[i] = in[i].
@@ -89,7 +92,10 @@ struct Kernels {
   // RoundBytes of the sums that VerticalBytes would make of float rows.
   size_t (*VerticalRound)(const float* const* rows, const float* w, int taps, size_t n,
                           float margin, uint8_t* out, uint32_t* near);
+};
 
+// AreaResample to exactly half (imaging/kernels/halving.cpp).
+struct HalvingKernels {
   // One target row of a reduction to exactly half on both axes. rows: the
   // four source rows 2y - 1 .. 2y + 2 (the edge row standing in beyond the
   // picture), of 2 w2 pixels each. For every byte of the w2 target pixels,
@@ -104,7 +110,10 @@ struct Kernels {
   // keeps its work on a source row in the scratch may use it again.
   size_t (*HalfRow)(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued,
                     uint16_t* scratch, uint8_t* out, uint32_t* ties);
+};
 
+// AreaResample to exactly twice (imaging/kernels/doubling.cpp).
+struct DoublingKernels {
   // An enlargement to exactly twice on both axes, in integers. One source
   // row of w pixels filtered at the 2 w target columns: h[3x + c] =
   // 3 b(k) + b(k - 1) for x = 2k and 3 b(k) + b(k + 1) for x = 2k + 1, b
@@ -120,11 +129,17 @@ struct Kernels {
   // how many.
   size_t (*DoubleRows)(const uint16_t* above, const uint16_t* centre, const uint16_t* below,
                        size_t n, uint8_t* upper, uint8_t* lower, uint32_t* ties);
+};
 
+// The brightness and contrast table (imaging/kernels/brightness_contrast.cpp).
+struct AdjustKernels {
   // out[i] = the adjusted in[i] for a leading part of the bytes; returns how
   // many bytes it did.
   size_t (*Adjust)(const uint8_t* in, uint8_t* out, size_t n, const AdjustParams& p);
+};
 
+// The 3 x 3 box of Convolve3x3 (imaging/kernels/box.cpp).
+struct BoxKernels {
   // One row of a 3 x 3 box filter over n bytes (three per pixel) with edge
   // replication: the box sum of every byte, then the blur (sum div 9) or the
   // sharpen (25 centre - sum) div 16, plus bias, clamped. sums needs n + 6
@@ -132,6 +147,19 @@ struct Kernels {
   void (*BoxRow)(const uint8_t* above, const uint8_t* row, const uint8_t* below, size_t n,
                  BoxFilter filter, uint8_t bias, uint16_t* sums, uint8_t* out);
 };
+
+// Every operation's kernels for one vector set.
+struct Kernels : ResampleKernels, HalvingKernels, DoublingKernels, AdjustKernels, BoxKernels {
+  const char* name;
+};
+
+// Each operation's table for the set that Highway's dispatch has chosen at
+// the time of the call; the probe behind Supported() asks each in turn.
+const ResampleKernels& ChosenResampleKernels();
+const HalvingKernels& ChosenHalvingKernels();
+const DoublingKernels& ChosenDoublingKernels();
+const AdjustKernels& ChosenAdjustKernels();
+const BoxKernels& ChosenBoxKernels();
 
 const Kernels& Baseline();  // plain code: every processor
 // Every set this processor can run, the baseline first and the best last.

@@ -5,8 +5,8 @@
 
 #include "app/form1.h"
 #include "app/texts.h"
-#include "io/folder_order.h"
 #include "platform/exceptions.h"
+#include "rules/folder_order.h"
 
 namespace lumikado {
 

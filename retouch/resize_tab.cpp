@@ -3,12 +3,12 @@
 
 #include "app/form1.h"
 #include "app/texts.h"
-#include "imaging/linked_size.h"
 #include "imaging/resample.h"
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
 #include "platform/sysutils.h"
 #include "retouch/edit_work.h"
+#include "rules/linked_size.h"
 
 namespace lumikado {
 

@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
+#include "rules/placement.h"
 #include "shell/colour.h"
 #include "shell/picture.h"
-#include "view/placement.h"
 
 namespace lumikado::shell {
 

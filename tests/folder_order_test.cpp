@@ -1,6 +1,6 @@
 // The order of a folder's photos and the neighbour of one of them, on names
 // alone.
-#include "io/folder_order.h"
+#include "rules/folder_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The arithmetic behind the view's placement, the crop frame and the linked
 // size fields, checked directly on worked values.
-#include "trim/geometry.h"
+#include "rules/geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
 
-#include "imaging/linked_size.h"
 #include "platform/exceptions.h"
-#include "view/placement.h"
+#include "rules/linked_size.h"
+#include "rules/placement.h"
 
 namespace lumikado {
 

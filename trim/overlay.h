@@ -6,7 +6,7 @@
 
 #include "app/form1.h"
 #include "app/texts.h"
-#include "trim/geometry.h"
+#include "rules/geometry.h"
 
 namespace lumikado::trim {
 

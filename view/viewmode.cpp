@@ -2,7 +2,7 @@
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/texts.h"
-#include "view/placement.h"
+#include "rules/placement.h"
 
 namespace lumikado {
 

@@ -1,4 +1,4 @@
-#include "io/folder_order.h"
+#include "rules/folder_order.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "imaging/linked_size.h"
+#include "rules/linked_size.h"
 
 #include "platform/sysutils.h"
 

@@ -1,4 +1,4 @@
-#include "view/placement.h"
+#include "rules/placement.h"
 
 #include <algorithm>
 

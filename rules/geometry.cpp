@@ -1,4 +1,4 @@
-#include "trim/geometry.h"
+#include "rules/geometry.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,0 +1,533 @@
+// AreaResample to exactly half on both axes, in integers: each target byte
+// weighs a 4 x 4 block of source bytes 1, 7, 7, 1 on each axis. Each set
+// has its own way of taking the even and odd pixels apart; all give the same
+// bytes and report the same ties.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "imaging/kernels/halving.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+//
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
+
+#include "imaging/kernels.h"
+
+#ifndef LUMIKADO_KERNELS_HALVING_PLAIN
+#define LUMIKADO_KERNELS_HALVING_PLAIN
+
+#include <cstring>
+
+// The plain loops, compiled once for any processor: the baseline and every
+// vector kernel's tail.
+namespace lumikado::simd::plain {
+
+// A sum S of the halving with S mod 512 = 384 lies on a half, k + 0.5 with
+// an odd k, which the shift rounds down to k: only those may need to go up
+// to the even neighbour.
+constexpr int kOddHalfBits = 511;
+constexpr int kOddHalf = 384;
+
+// The column sums of source pixels first .. end - 1 of the halving, into the
+// plane of their channel and parity.
+inline void HalfColumns(const uint8_t* const* rows, int32_t first, int32_t end, int32_t w2,
+                        uint16_t* scratch) {
+  const size_t stride = HalfStride(w2);
+  for (int32_t p = first; p < end; ++p) {
+    for (int c = 0; c < 3; ++c) {
+      const size_t i = 3 * static_cast<size_t>(p) + c;
+      const int v = rows[0][i] + 7 * (rows[1][i] + rows[2][i]) + rows[3][i];
+      scratch[(2 * c + p % 2) * stride + 1 + p / 2] = static_cast<uint16_t>(v);
+    }
+  }
+}
+
+// Pixel -1 is pixel 0, an even one; pixel 2 w2 is pixel 2 w2 - 1, an odd one.
+inline void HalfEdges(int32_t w2, uint16_t* scratch) {
+  const size_t stride = HalfStride(w2);
+  for (int c = 0; c < 3; ++c) {
+    uint16_t* even = scratch + 2 * c * stride;
+    uint16_t* odd = even + stride;
+    odd[0] = even[1];
+    even[w2 + 1] = odd[w2];
+  }
+}
+
+inline size_t HalfOut(int32_t first, int32_t end, int32_t w2, const uint16_t* scratch, uint8_t* out,
+                      uint32_t* ties, size_t found) {
+  const size_t stride = HalfStride(w2);
+  for (int32_t x = first; x < end; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      const uint16_t* even = scratch + 2 * c * stride;
+      const uint16_t* odd = even + stride;
+      const int s = odd[x] + 7 * (even[x + 1] + odd[x + 1]) + even[x + 2];
+      out[3 * x + c] = static_cast<uint8_t>((s + 127) >> 8);
+      if ((s & kOddHalfBits) == kOddHalf) ties[found++] = static_cast<uint32_t>(3 * x + c);
+    }
+  }
+  return found;
+}
+
+inline size_t HalfRow(const uint8_t* const* rows, int32_t w2, uint16_t* scratch, uint8_t* out,
+                      uint32_t* ties) {
+  HalfColumns(rows, 0, 2 * w2, w2, scratch);
+  HalfEdges(w2, scratch);
+  return HalfOut(0, w2, w2, scratch, out, ties, 0);
+}
+
+}  // namespace lumikado::simd::plain
+
+#endif  // LUMIKADO_KERNELS_HALVING_PLAIN
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12's own AVX-512 intrinsics start from deliberately undefined vectors,
+// which this warning takes for a mistake.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "imaging/kernels/common-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace lumikado::simd {
+namespace HWY_NAMESPACE {
+
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
+  return plain::HalfRow(rows, w2, scratch, out, ties);
+}
+
+#elif HWY_TARGET == HWY_AVX3
+
+// AVX-512 picks 16-bit lanes from two whole vectors, so the halving keeps
+// the bytes in their order: the column sums of every source byte, then the
+// row filter at every source byte, of which one permutation keeps the even
+// pixels, where the portable code has to take the channels apart first.
+// The two passes take turns over stretches of the row, so that the reading
+// of the source rows goes on while the second pass works.
+
+// Source bytes a stretch: a whole number of vectors.
+constexpr size_t kHalfStretch = 1024;
+
+// How far ahead the new source rows are asked for: nearer is too late, and
+// further lets the stream's pages run ahead of the hardware's own fetching.
+constexpr size_t kHalfAhead = 2048;
+
+// The column sums of the halving for source bytes i .. end - 1 (end a
+// multiple of 32, or n): v[i] for byte i.
+HWY_INLINE void HalfColumnsInOrder(const uint8_t* const* rows, size_t i, size_t end, uint16_t* v) {
+  const __m512i seven = _mm512_set1_epi16(7);
+  auto wide = [](const uint8_t* p) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+  };
+  const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+  for (; i + 32 <= end; i += 32) {
+    // The lower two rows are new to the caches; the upper two were read for
+    // the target row above.
+    hwy::Prefetch(r2 + i + kHalfAhead);
+    hwy::Prefetch(r3 + i + kHalfAhead);
+    const __m512i outer = _mm512_add_epi16(wide(r0 + i), wide(r3 + i));
+    const __m512i inner = _mm512_add_epi16(wide(r1 + i), wide(r2 + i));
+    _mm512_storeu_si512(v + i, _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, seven)));
+  }
+  for (; i < end; ++i) v[i] = static_cast<uint16_t>(r0[i] + 7 * (r1[i] + r2[i]) + r3[i]);
+}
+
+// The row filter 1, 7, 7, 1 at 32 source bytes from p on, one pixel apart.
+HWY_INLINE __m512i HalfFilter(const uint16_t* p) {
+  auto load = [](const uint16_t* q) { return _mm512_loadu_si512(q); };
+  const __m512i outer = _mm512_add_epi16(load(p - 3), load(p + 6));
+  const __m512i inner = _mm512_add_epi16(load(p), load(p + 3));
+  return _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, _mm512_set1_epi16(7)));
+}
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
+  const size_t n = 6 * static_cast<size_t>(w2), bytes = 3 * static_cast<size_t>(w2);
+  // v[-3 .. -1] and v[n .. n + 2] repeat the edge pixels.
+  uint16_t* v = scratch + 8;
+  // Target byte j (pixel j / 3, channel j % 3) is the filter at source byte
+  // 2j - j % 3. From the filter at 64 source bytes, the permutation takes
+  // ten target pixels: 30 bytes, stored as 32 of which the next store
+  // overwrites the last two.
+  alignas(64) static const uint16_t kPick[32] = {0,  1,  2,  6,  7,  8,  12, 13, 14, 18, 19,
+                                                 20, 24, 25, 26, 30, 31, 32, 36, 37, 38, 42,
+                                                 43, 44, 48, 49, 50, 54, 55, 56, 0,  0};
+  constexpr __mmask32 kTen = 0x3FFFFFFF;
+  const __m512i pick = _mm512_load_si512(kPick);
+  const __m512i round = _mm512_set1_epi16(127), low = _mm512_set1_epi16(plain::kOddHalfBits);
+  const __m512i half = _mm512_set1_epi16(plain::kOddHalf);
+  size_t found = 0, j = 0;
+  for (size_t done = 0; done < n;) {
+    const size_t end = std::min(n, done + kHalfStretch);
+    HalfColumnsInOrder(rows, done, end, v);
+    if (done == 0) std::copy(v, v + 3, v - 3);
+    done = end;
+    if (done == n) std::copy(v + n - 3, v + n, v + n);
+    // Every column sum that counts in the 30 bytes from j on is in place
+    // (the store's last two bytes aside, which the loads beyond may spoil).
+    const size_t ready = done == n ? n + 3 : done;
+    for (; j + 32 <= bytes && 2 * j + 63 <= ready; j += 30) {
+      const uint16_t* p = v + 2 * j;
+      const __m512i s = _mm512_permutex2var_epi16(HalfFilter(p), pick, HalfFilter(p + 32));
+      const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(s, round), 8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm512_cvtepi16_epi8(rounded));
+      const uint32_t tie = _mm512_mask_cmpeq_epi16_mask(kTen, _mm512_and_si512(s, low), half);
+      for (uint32_t bits = tie; bits; bits &= bits - 1)
+        ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits));
+    }
+  }
+  for (; j < bytes; ++j) {
+    const uint16_t* p = v + 2 * j - j % 3;
+    const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
+    out[j] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
+  }
+  return found;
+}
+
+#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+
+// Without lane permutations across a whole vector, the halving filters each
+// source row first, at the target columns only: one byte shuffle puts the
+// bytes of two taps of every target byte side by side, and one
+// multiply-add of unsigned bytes by signed ones weighs and adds them. Each
+// source row is filtered once, for the two target rows that use it; the
+// four filtered rows of a target row then add up in 16-bit lanes.
+
+// Source row r (2y - 1 + k for rows[k]) keeps its filtered form in slot
+// r mod 4 of the scratch.
+HWY_INLINE uint16_t* HalfSlot(uint16_t* scratch, int32_t w2, int32_t source_row) {
+  const size_t skip = (64 - reinterpret_cast<uintptr_t>(scratch) % 64) % 64 / sizeof(uint16_t);
+  return scratch + skip + static_cast<size_t>(source_row & 3) * HalfRowStride(w2);
+}
+
+// One target pixel x of a filtered row: the edge pixel stands in beyond it.
+HWY_INLINE void HalfFilterPixel(const uint8_t* row, int32_t w2, int32_t x, uint16_t* h) {
+  for (int c = 0; c < 3; ++c) {
+    const uint8_t* p = row + 6 * static_cast<size_t>(x) + c;
+    const int left = x == 0 ? p[0] : p[-3], right = x == w2 - 1 ? p[3] : p[6];
+    h[3 * x + c] = static_cast<uint16_t>(left + 7 * (p[0] + p[3]) + right);
+  }
+}
+
+// h[3x + c] = b(2x - 1) + 7 b(2x) + 7 b(2x + 1) + b(2x + 2) in channel c, for
+// every target pixel x, of two source rows side by side, so that both are
+// read from memory at once. From bytes 6x - 3 on, the shuffle pairs the
+// outer left tap with the inner left one of pixels x and x + 1, lane by
+// lane; from bytes 6x + 3 on, the same shuffle pairs the inner right tap
+// with the outer right one.
+// Target pixels x0 .. x1 - 1 only; the vectors may write the values of a
+// few pixels after them.
+HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x0, int32_t x1,
+                               uint16_t* const* h) {
+  const size_t bytes = 6 * static_cast<size_t>(w2);
+  const uint8_t *const upper = rows[0], *const lower = rows[1];
+  uint16_t *const h_upper = h[0], *const h_lower = h[1];
+  int32_t x = x0;
+  if (x == 0) {
+    HalfFilterPixel(upper, w2, 0, h_upper);
+    HalfFilterPixel(lower, w2, 0, h_lower);
+    x = 1;
+  }
+#if HWY_TARGET == HWY_AVX2
+  {
+    // Four pixels a step: the second lane takes the bytes of pixels x + 2
+    // and x + 3, from 12 bytes further on.
+    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
+                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+    const __m256i one_seven = _mm256_set1_epi16(0x0701), seven_one = _mm256_set1_epi16(0x0107);
+    // Six 16-bit lanes of each half, side by side.
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    auto lanes = [](const uint8_t* p) {
+      return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
+                                 reinterpret_cast<const __m128i*>(p));
+    };
+    auto step = [&](const uint8_t* p, uint16_t* out) {
+      const __m256i left =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p - 3), pairs), one_seven);
+      const __m256i right =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p + 3), pairs), seven_one);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
+    };
+    // The last x whose step stays inside the stretch and reads inside the
+    // rows (6x + 31 <= 6 w2).
+    const int32_t last = std::min(x1 - 4, w2 - 6);
+    for (; x <= last; x += 4) {
+      const size_t at = 6 * static_cast<size_t>(x);
+      step(upper + at, h_upper + 3 * x);
+      step(lower + at, h_lower + 3 * x);
+    }
+  }
+#endif
+  // Two pixels a step.
+  const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+  const __m128i one_seven = _mm_set1_epi16(0x0701), seven_one = _mm_set1_epi16(0x0107);
+  auto step = [&](const uint8_t* p, uint16_t* out) {
+    const __m128i left = _mm_maddubs_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)), pairs),
+        one_seven);
+    const __m128i right = _mm_maddubs_epi16(
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 3)), pairs),
+        seven_one);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(left, right));
+  };
+  // As above, for a step of two pixels (6x + 19 <= 6 w2); two steps a turn.
+  const int32_t last = std::min(x1 - 2, w2 - 4);
+  auto steps = [&](int32_t at_x) {
+    const size_t at = 6 * static_cast<size_t>(at_x);
+    step(upper + at, h_upper + 3 * at_x);
+    step(lower + at, h_lower + 3 * at_x);
+  };
+  for (; x + 2 <= last; x += 4) {
+    steps(x);
+    steps(x + 2);
+  }
+  if (x <= last) {
+    steps(x);
+    x += 2;
+  }
+  for (; x < x1; ++x) {
+    HalfFilterPixel(upper, w2, x, h_upper);
+    HalfFilterPixel(lower, w2, x, h_lower);
+  }
+}
+
+// The target rows go out with streaming stores, which write whole lines
+// without reading them first: nothing reads the result soon, and a plain
+// store would read in every line of it before writing it, a fifth more
+// traffic on top of the source rows. They take aligned addresses.
+#if HWY_TARGET == HWY_AVX2
+constexpr size_t kHalfStoreAlign = 32;
+#else
+constexpr size_t kHalfStoreAlign = 16;
+#endif
+
+// Target bytes j .. end - 1 from the four filtered rows h: S = h[0] + 7
+// (h[1] + h[2]) + h[3]. Bytes up to the first aligned one are stored one by
+// one, the rest streamed.
+HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8_t* out,
+                           uint32_t* ties, size_t found) {
+  const uint16_t *h0 = h[0], *h1 = h[1], *h2 = h[2], *h3 = h[3];
+  auto one = [&](size_t i) {
+    const int s = h0[i] + 7 * (h1[i] + h2[i]) + h3[i];
+    out[i] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(i);
+  };
+  for (; j < end && reinterpret_cast<uintptr_t>(out + j) % kHalfStoreAlign != 0; ++j) one(j);
+
+#if HWY_TARGET == HWY_AVX2
+  {
+    const __m256i seven = _mm256_set1_epi16(7), round = _mm256_set1_epi16(127);
+    const __m256i low = _mm256_set1_epi16(plain::kOddHalfBits);
+    const __m256i half = _mm256_set1_epi16(plain::kOddHalf);
+    auto sum = [&](size_t i) {
+      auto load = [i](const uint16_t* r) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
+      };
+      return _mm256_add_epi16(_mm256_add_epi16(load(h0), load(h3)),
+                              _mm256_mullo_epi16(_mm256_add_epi16(load(h1), load(h2)), seven));
+    };
+    for (; j + 32 <= end; j += 32) {
+      const __m256i a = sum(j), b = sum(j + 16);
+      const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
+                                                _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + j),
+                          _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+      const __m256i tie_a = _mm256_cmpeq_epi16(_mm256_and_si256(a, low), half);
+      const __m256i tie_b = _mm256_cmpeq_epi16(_mm256_and_si256(b, low), half);
+      if (HWY_UNLIKELY(
+              !_mm256_testz_si256(_mm256_or_si256(tie_a, tie_b), _mm256_or_si256(tie_a, tie_b)))) {
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_a)), j, ties, found);
+        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_b)), j + 16, ties, found);
+      }
+    }
+  }
+#endif
+  {
+    const __m128i seven = _mm_set1_epi16(7), round = _mm_set1_epi16(127);
+    const __m128i low = _mm_set1_epi16(plain::kOddHalfBits), half = _mm_set1_epi16(plain::kOddHalf);
+    auto sum = [&](size_t i) {
+      auto load = [i](const uint16_t* r) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
+      };
+      return _mm_add_epi16(_mm_add_epi16(load(h0), load(h3)),
+                           _mm_mullo_epi16(_mm_add_epi16(load(h1), load(h2)), seven));
+    };
+    for (; j + 16 <= end; j += 16) {
+      const __m128i a = sum(j), b = sum(j + 8);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + j),
+                       _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
+                                        _mm_srli_epi16(_mm_add_epi16(b, round), 8)));
+      const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
+      const __m128i tie_b = _mm_cmpeq_epi16(_mm_and_si128(b, low), half);
+      const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(tie_a, tie_b)));
+      if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, j, ties, found);
+    }
+  }
+  for (; j < end; ++j) one(j);
+  return found;
+}
+
+// Target pixels a stretch: the filtering of the source rows, which waits on
+// the memory, takes turns with the sums, which do not, so that the
+// processor's own fetching of the rows goes on during the sums.
+constexpr int32_t kHalfStretch = 128;
+constexpr size_t kHalfAhead = 2 * 6 * kHalfStretch;
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued, uint16_t* scratch,
+               uint8_t* out, uint32_t* ties) {
+  const int32_t first = 2 * y - 1;
+  const uint16_t* const h[4] = {HalfSlot(scratch, w2, first), HalfSlot(scratch, w2, first + 1),
+                                HalfSlot(scratch, w2, first + 2), HalfSlot(scratch, w2, first + 3)};
+  size_t found = 0, j = 0;
+  for (int32_t x0 = 0; x0 < w2; x0 += kHalfStretch) {
+    const int32_t x1 = std::min(w2, x0 + kHalfStretch);
+    for (int k = continued ? 2 : 0; k < 4; k += 2) {
+      // Two stretches further on, asked for while this one is worked on:
+      // the processor's own fetching of the two streams falls behind
+      // without it, and one stretch ahead is too late. Past the row's end
+      // this is the start of the next row.
+      for (size_t at = 6 * static_cast<size_t>(x0); at < 6 * static_cast<size_t>(x1); at += 64) {
+        hwy::Prefetch(rows[k] + at + kHalfAhead);
+        hwy::Prefetch(rows[k + 1] + at + kHalfAhead);
+      }
+      uint16_t* const pair[2] = {HalfSlot(scratch, w2, first + k),
+                                 HalfSlot(scratch, w2, first + k + 1)};
+      HalfFilterRows(rows + k, w2, x0, x1, pair);
+    }
+    // Up to an aligned byte, so that the next stretch streams from its
+    // start; the bytes in between wait for it, their filtered values kept.
+    size_t end = 3 * static_cast<size_t>(x1);
+    if (x1 < w2) end -= reinterpret_cast<uintptr_t>(out + end) % kHalfStoreAlign;
+    found = HalfSums(h, j, end, out, ties, found);
+    j = end;
+  }
+  // Streaming stores are not ordered with other stores: the fence makes
+  // them visible before the strip's end is signalled to whoever reads it.
+  _mm_sfence();
+  return found;
+}
+
+#else
+
+// The halving takes the three channels apart as it loads them; a 16-bit
+// lane of a channel's bytes holds an even pixel in its low byte and the odd
+// one after it in its high byte.
+struct Parities {
+  VW even[3], odd[3];
+};
+
+HWY_INLINE void SplitPixels(const uint8_t* p, Parities& out) {
+  const hn::ScalableTag<uint8_t> d8;
+  const DW dw;
+  const VW low = hn::Set(dw, 0xFF);
+  hn::Vec<decltype(d8)> b, g, r;
+  hn::LoadInterleaved3(d8, p, b, g, r);
+  const VW pb = hn::BitCast(dw, b), pg = hn::BitCast(dw, g), pr = hn::BitCast(dw, r);
+  out.even[0] = hn::And(pb, low);
+  out.odd[0] = hn::ShiftRight<8>(pb);
+  out.even[1] = hn::And(pg, low);
+  out.odd[1] = hn::ShiftRight<8>(pg);
+  out.even[2] = hn::And(pr, low);
+  out.odd[2] = hn::ShiftRight<8>(pr);
+}
+
+// The weighted sum of one channel of four neighbouring pixels: a + 7 (b + c) + d.
+HWY_INLINE VW Weigh(VW a, VW b, VW c, VW d) {
+  return hn::Add(hn::Add(a, d), hn::Mul(hn::Add(b, c), hn::Set(DW(), 7)));
+}
+
+HWY_INLINE void StoreColumns(const Parities& top, const Parities& upper, const Parities& lower,
+                             const Parities& bottom, size_t stride, size_t at, uint16_t* scratch) {
+  const DW dw;
+  for (int c = 0; c < 3; ++c) {
+    hn::StoreU(Weigh(top.even[c], upper.even[c], lower.even[c], bottom.even[c]), dw,
+               scratch + 2 * c * stride + at);
+    hn::StoreU(Weigh(top.odd[c], upper.odd[c], lower.odd[c], bottom.odd[c]), dw,
+               scratch + (2 * c + 1) * stride + at);
+  }
+}
+
+// One channel of N target pixels from the column sums: the bytes, and which
+// sums lie on a half that rounds down to an odd byte.
+HWY_INLINE hn::Vec<DWB> HalfBytes(const uint16_t* even, const uint16_t* odd, hn::Mask<DW>& tie) {
+  const DW dw;
+  const VW s = Weigh(hn::LoadU(dw, odd), hn::LoadU(dw, even + 1), hn::LoadU(dw, odd + 1),
+                     hn::LoadU(dw, even + 2));
+  tie = hn::Eq(hn::And(s, hn::Set(dw, plain::kOddHalfBits)), hn::Set(dw, plain::kOddHalf));
+  return hn::DemoteTo(DWB(), hn::BitCast(DS(), hn::ShiftRight<8>(hn::Add(s, hn::Set(dw, 127)))));
+}
+
+size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
+               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
+  const hn::ScalableTag<uint8_t> d8;
+  const DW dw;
+  const DWB dwb;
+  const size_t N8 = hn::Lanes(d8), N = hn::Lanes(dw);
+  const size_t stride = HalfStride(w2);
+  const size_t width = 2 * static_cast<size_t>(w2);
+  size_t p = 0;
+  for (; p + N8 <= width; p += N8) {
+    Parities top, upper, lower, bottom;
+    SplitPixels(rows[0] + 3 * p, top);
+    SplitPixels(rows[1] + 3 * p, upper);
+    SplitPixels(rows[2] + 3 * p, lower);
+    SplitPixels(rows[3] + 3 * p, bottom);
+    StoreColumns(top, upper, lower, bottom, stride, 1 + p / 2, scratch);
+  }
+  plain::HalfColumns(rows, static_cast<int32_t>(p), static_cast<int32_t>(width), w2, scratch);
+  plain::HalfEdges(w2, scratch);
+
+  size_t found = 0, x = 0;
+  for (; x + N <= static_cast<size_t>(w2); x += N) {
+    hn::Mask<DW> tie_b, tie_g, tie_r;
+    const uint16_t* blue = scratch + x;
+    const auto b = HalfBytes(blue, blue + stride, tie_b);
+    const auto g = HalfBytes(blue + 2 * stride, blue + 3 * stride, tie_g);
+    const auto r = HalfBytes(blue + 4 * stride, blue + 5 * stride, tie_r);
+    hn::StoreInterleaved3(b, g, r, dwb, out + 3 * x);
+    if (HWY_UNLIKELY(!hn::AllFalse(dw, hn::Or(hn::Or(tie_b, tie_g), tie_r)))) {
+      const hn::Mask<DW> tie[3] = {tie_b, tie_g, tie_r};
+      for (int c = 0; c < 3; ++c) {
+        uint8_t bytes[8] = {};
+        hn::StoreMaskBits(dw, tie[c], bytes);
+        uint64_t bits;
+        std::memcpy(&bits, bytes, sizeof bits);
+        for (; bits; bits &= bits - 1)
+          ties[found++] = static_cast<uint32_t>(3 * (x + __builtin_ctzll(bits)) + c);
+      }
+    }
+  }
+  return plain::HalfOut(static_cast<int32_t>(x), w2, w2, scratch, out, ties, found);
+}
+
+#endif
+
+const HalvingKernels* HalvingKernelsTable() {
+  static const HalvingKernels kernels{HalfRow};
+  return &kernels;
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace lumikado::simd
+HWY_AFTER_NAMESPACE();
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+#if HWY_ONCE
+
+namespace lumikado::simd {
+
+HWY_EXPORT(HalvingKernelsTable);
+
+const HalvingKernels& ChosenHalvingKernels() {
+  return *HWY_DYNAMIC_DISPATCH(HalvingKernelsTable)();
+}
+
+}  // namespace lumikado::simd
+
+#endif  // HWY_ONCE
