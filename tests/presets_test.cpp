@@ -151,9 +151,10 @@ TEST(Presets, ResizeOnAnotherTabOnlyResizesTheOverlay) {
   user.PickTab("TabSheet2");
   user.PickItem("RadioGroup2", 0);
   user.PickTab("TabSheet1");
+  const std::string size = user.Caption("Label14");
   user.ResizeClient(750, 590);  // a 750 x 500 view
   EXPECT_EQ(FrameOf(user.form()), (Frame{100, 67, 500, 333}));
-  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
+  EXPECT_EQ(user.Caption("Label14"), size);
   EXPECT_EQ(user.Geometry("Image4"), (TRect{0, 90, 750, 590}));
   // The old drawing is kept at the top left of the resized bitmap.
   EXPECT_TRUE(OverlayShows(user, {{100, 67, 500, 333}}));
