@@ -11,7 +11,10 @@
 //     picture came from;
 //   - after 削除 and its timer, a good file opens;
 //   - closing with a picture shown asks first, and "No" keeps the window;
-//   - every message box carries one of the program's own texts.
+//   - every message box carries one of the program's own texts;
+//   - a picture that counts as unchanged (PictureChanged() false, so the
+//     neighbour buttons may replace it without a word) is its file's
+//     decoded pixels exactly.
 // The one allowance: between the two passes of a clear (200 ms) a slot may
 // be emptied under a picture brought in meanwhile, by design.
 // Pictures stay at most 64 x 64 pixels so that each input runs in
@@ -571,6 +574,7 @@ class Session {
     if (user_.Showing("Image4") && user_.Geometry("Image4") != view)
       Fail("the overlay lies at " + Text(user_.Geometry("Image4")) + " over a view at " +
            Text(view));
+    CheckUnchangedIsItsFile(*shown);
     const TBitmap* work = user_.SlotBitmap("Image3");
     if (user_.ActivePage() == "TabSheet3" && user_.HoldsGraphic("Image2") && work) {
       const std::string want =
@@ -580,6 +584,28 @@ class Session {
         Fail("the resize tab says \"" + user_.Caption("Label3") + "\" for a " +
              Describe(PictureOf(work)) + " working copy");
     }
+  }
+
+  // Work that is in no file counts as a change, or the next photo would
+  // replace it without a question.
+  void CheckUnchangedIsItsFile(const TBitmap& shown) {
+    const auto& f = user_.form();
+    if (f.PictureChanged()) return;
+    if (f.origin.empty())
+      Fail("a " + Describe(PictureOf(&shown)) + " picture from no file counts as unchanged");
+    Picture file;
+    try {
+      lumikado::TJPEGImage jpeg;
+      jpeg.LoadFromFile(f.origin);
+      TBitmap decoded;
+      jpeg.DecodeTo(decoded);
+      file = PictureOf(&decoded);
+    } catch (const lumikado::Exception& e) {
+      Fail("the file of an unchanged picture, " + f.origin + ", does not open: " + e.Message());
+    }
+    if (PictureOf(&shown) != file)
+      Fail("the picture shown differs from its file " + f.origin + " (" + Describe(file) +
+           ") and counts as unchanged");
   }
 
   void CheckView(const TBitmap& shown) {

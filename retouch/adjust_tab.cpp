@@ -22,6 +22,9 @@ void TForm1::EnterAdjustTab() {
   Image3->Picture().Assign(shown);
   Image3->SetWidth(shown->Width());
   Image3->SetHeight(shown->Height());
+  // The sliders' effect is now in the working copy, and stays when they go
+  // back to 0: the picture is no longer its file.
+  if (TrackBar1->Position() != 0 || TrackBar2->Position() != 0) MarkEdited();
   ShowPositions(*this, TrackBar1->Position(), TrackBar2->Position());
 }
 

@@ -87,6 +87,9 @@ void TForm1::EnterResizeTab() {
   Image3->Picture().Assign(shown);
   Image3->SetWidth(shown->Width());
   Image3->SetHeight(shown->Height());
+  // A slider's effect shown is now in the working copy, which the sliders
+  // redraw from: it stays when they go back to 0.
+  if (TrackBar1->Position() != 0 || TrackBar2->Position() != 0) MarkEdited();
   ShowCurrentSize(*this);
   Label4->SetVisible(true);
   Label5->SetVisible(true);

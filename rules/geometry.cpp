@@ -86,6 +86,40 @@ Preset PresetFrame(int item, Extent view) {
   return Preset{f, p.ratio};
 }
 
+Preset FittedPresetFrame(int item, Extent view, Extent full, double scale) {
+  const Preset usual = PresetFrame(item, view);
+  const Ratio ratio = usual.ratio;
+  // Inside as the push-back on release has it: no edge beyond the view.
+  const int64_t right = std::max(view.width, 0), bottom = std::max(view.height, 0);
+  auto fits = [&](const Frame& f) {
+    if (f.x1 < 0 || f.y1 < 0 || f.x2 > right || f.y2 > bottom) return false;
+    const std::optional<Extent> crop = CropSize(f.x2 - f.x1, scale, ratio);
+    return crop && crop->width <= full.width && crop->height <= full.height;
+  };
+  if (fits(usual.frame)) return usual;
+  // Scaled about the usual frame's centre; pushed inside where an odd pixel
+  // of the halving would leave an edge beyond the view.
+  const int64_t cx = (int64_t{usual.frame.x1} + usual.frame.x2) / 2;
+  const int64_t cy = (int64_t{usual.frame.y1} + usual.frame.y2) / 2;
+  auto centred = [&](int64_t w, int64_t h) {
+    const int64_t x1 = std::clamp<int64_t>(cx - w / 2, 0, right - w);
+    const int64_t y1 = std::clamp<int64_t>(cy - h / 2, 0, bottom - h);
+    return Frame{static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x1 + w),
+                 static_cast<int32_t>(y1 + h)};
+  };
+  // The widest frame whose height, rounded from the ratio, stays on the view;
+  // narrowed a pixel at a time while its crop, measured on the width with
+  // its rounding, passes the picture.
+  int64_t w =
+      std::min({int64_t{usual.frame.x2} - usual.frame.x1, right, bottom * ratio.wx / ratio.hy});
+  for (; w > 0; --w) {
+    const Frame f =
+        centred(w, Round(static_cast<double>(w * ratio.hy) / static_cast<double>(ratio.wx)));
+    if (fits(f)) return Preset{f, ratio};
+  }
+  return Preset{centred(0, 0), ratio};
+}
+
 std::optional<Grab> GrabAt(const Frame& f, TPoint at) {
   std::optional<Grab> grab;
   if (f.x1 < at.X && at.X < f.x2 && f.y1 < at.Y && at.Y < f.y2)

@@ -59,6 +59,13 @@ struct Preset {
 // far from the ratio it reaches beyond the view.
 Preset PresetFrame(int item, Extent view);
 
+// Preset item 0 to kPresetCount - 1 placed for a view of `view` size over a
+// picture of `full` pixels, `scale` full pixels per view pixel: the frame of
+// PresetFrame where no edge lies beyond the view (as PushBack has it) and its
+// crop size (CropSize) fits the picture; otherwise that frame scaled down
+// about its centre, its sides kept in the ratio, to the largest that does.
+Preset FittedPresetFrame(int item, Extent view, Extent full, double scale);
+
 // What a press at `at` grabs. Inside the frame (lines excluded) it moves
 // the frame, anchored at the press's offset from (x1, y1); in the 7 x 7
 // zone around a corner it drags that corner, anchored at the press point.

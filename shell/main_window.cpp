@@ -225,7 +225,7 @@ void MainWindow::Build() {
       }
       case TControlKind::TrackBar: {
         auto* model = static_cast<TTrackBar*>(control);
-        auto* slider = new QSlider(Qt::Horizontal, parent);
+        auto* slider = new TrackBarView(parent);
         slider->setRange(model->Min, model->Max);
         slider->setSingleStep(model->LineSize);
         slider->setPageStep(model->PageSize);

@@ -1,5 +1,5 @@
 // The Qt widgets that stand for the controls with a look or input of their
-// own: picture slots, the tab strip and radio groups. Each is named after its
+// own: picture slots, the tab strip, radio groups and sliders. Each is named after its
 // component and reads the model when it paints; input goes back through the
 // form's dispatch point.
 #pragma once
@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QSlider>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -161,6 +162,37 @@ class RadioGroupView : public QGroupBox {
   TRadioGroup* group_;
   QButtonGroup buttons_;
   bool mirroring_ = false;
+};
+
+// A slider. A press on the track beside the thumb moves it a page toward
+// the pointer and, while the button stays down, a page again after a pause,
+// then at a steady pace, until it reaches the pointer, as Qt's own sliders
+// do. Each page is one move of the program's, and the next is timed only
+// once it has been redrawn: a large picture's redraw is long work, during
+// which the window takes no input, so a release meanwhile is read from the
+// system's button state afterwards, and a move the user stopped stops the
+// paging too.
+class TrackBarView : public QSlider {
+ public:
+  explicit TrackBarView(QWidget* parent);
+  // Whether a held press will page again.
+  bool Repeating() const { return repeat_.isActive(); }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  // The value under the pointer, as Qt's slider reads a press on its track.
+  int ValueAt(QPoint point);
+  void Page();
+
+  QTimer repeat_;
+  bool paging_ = false;  // a press on the track is held
+  bool first_ = false;   // the press's own page
+  bool up_ = false;      // toward the maximum
+  int target_ = 0;       // the value under the press
 };
 
 }  // namespace lumikado::shell

@@ -172,11 +172,17 @@ TEST(Drag, ReleasePushesTheFrameInsideKeepingItsSize) {
   }
 }
 
-TEST(Drag, ClickCannotBringAPresetFrameTallerThanTheViewInside) {
+TEST(Drag, ClickCannotBringAFrameTallerThanTheViewInside) {
   User user;
   OpenPicture(user, 2805, 560, 561, 463);  // a 561 x 112 view
   user.PickTab("TabSheet2");
   user.PickItem("RadioGroup2", 0);
+  // A frame taller than the view: a smaller window redraws a frame that no
+  // preset is selected for where it was.
+  TForm1& f = user.form();
+  f.DrawCropFrame(clWhite);
+  SetFrame(f, {93, -68, 467, 180});
+  f.DrawCropFrame(clYellow);
   user.MouseDown("Image4", 300, 50);
   user.MouseUp("Image4", 300, 50);
   EXPECT_EQ(FrameOf(user.form()), (Frame{93, -136, 467, 112}));

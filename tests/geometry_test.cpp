@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 
@@ -155,6 +157,64 @@ TEST(CropGeometry, PresetsCentreTheirFrameOnTheView) {
     const trim::Preset p = trim::PresetFrame(c.item, c.view);
     EXPECT_EQ(p.frame, c.frame);
     EXPECT_EQ(p.ratio, c.ratio);
+  }
+}
+
+// Where the usual frame would reach past the view, the preset's frame is
+// scaled down about its centre to the largest of its ratio on the view.
+TEST(CropGeometry, APresetsFrameIsScaledDownUntilItLiesOnTheView) {
+  struct Case {
+    const char* what;
+    int item;
+    Extent view, full;
+    trim::Frame frame;
+  };
+  const Case cases[] = {
+      {"fits: the usual frame", 0, {600, 400}, {1800, 1200}, {100, 67, 500, 333}},
+      {"fits: the square", 6, {577, 259}, {4000, 1800}, {223, 64, 353, 194}},
+      {"wide, landscape preset", 0, {577, 192}, {4800, 1600}, {144, 0, 432, 192}},
+      {"wide, cut to the view's height", 0, {561, 112}, {2805, 560}, {196, 0, 364, 112}},
+      {"tall, portrait preset", 3, {167, 373}, {1800, 4000}, {0, 75, 167, 298}},
+      {"tall, cut to the view's width", 1, {93, 373}, {1000, 4000}, {0, 116, 93, 256}},
+      // On the view, but its crop (42 x 35) would pass the picture's height.
+      {"the crop decides", 4, {83, 34}, {83, 34}, {21, 1, 61, 34}},
+      {"a view one pixel wide", 0, {1, 373}, {1, 2000}, {0, 186, 0, 186}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double scale = static_cast<double>(c.full.width) / c.view.width;
+    const trim::Preset p = trim::FittedPresetFrame(c.item, c.view, c.full, scale);
+    EXPECT_EQ(p.frame, c.frame);
+    EXPECT_EQ(p.ratio, trim::PresetFrame(c.item, c.view).ratio);
+  }
+}
+
+// Over pictures of every shape, fitted into a large and a small window:
+// each preset's frame lies on the view, keeps its ratio to the pixel, and
+// its crop, as the label names it and the trim cuts it, fits the picture.
+TEST(CropGeometry, EveryPresetsFrameAndCropFitViewAndPicture) {
+  for (const Extent area : {Extent{577, 373}, Extent{561, 20}}) {
+    for (int32_t w = 1; w <= 6000; w = w * 3 / 2 + 1) {
+      for (int32_t h = 1; h <= 6000; h = h * 3 / 2 + 1) {
+        const Extent full{w, h};
+        const Extent view = view::FittedSize(full, area);
+        const double scale = static_cast<double>(w) / view.width;
+        for (int item = 0; item < trim::kPresetCount; ++item) {
+          SCOPED_TRACE(::testing::Message() << "item " << item << " on " << full << " in " << area);
+          const trim::Preset p = trim::FittedPresetFrame(item, view, full, scale);
+          const trim::Frame& f = p.frame;
+          ASSERT_TRUE(0 <= f.x1 && f.x1 <= f.x2 && f.x2 <= view.width) << f;
+          ASSERT_TRUE(0 <= f.y1 && f.y1 <= f.y2 && f.y2 <= view.height) << f;
+          // The side that follows the ratio is within two pixels of it (the
+          // usual frames halve it with integer division).
+          const int64_t across = int64_t{f.x2 - f.x1} * p.ratio.hy;
+          const int64_t down = int64_t{f.y2 - f.y1} * p.ratio.wx;
+          ASSERT_LT(std::abs(across - down), 2 * std::max(p.ratio.wx, p.ratio.hy)) << f;
+          const std::optional<Extent> crop = trim::CropSize(f.x2 - f.x1, scale, p.ratio);
+          ASSERT_TRUE(crop && crop->width <= w && crop->height <= h) << f;
+        }
+      }
+    }
   }
 }
 

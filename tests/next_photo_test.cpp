@@ -158,6 +158,26 @@ TEST_F(NextPhoto, AChangedOrPastedPictureIsRefusedAndKept) {
          u.PickTab("TabSheet1");
        },
        true},
+      // Entering 調整 or the resize tab puts the sliders' effect into the
+      // working copy: sliding back to 0 then leaves it in the picture.
+      {"slider kept by entering the tab again, then back to 0",
+       [](User& u) {
+         u.PickTab("TabSheet4");
+         u.Slide("TrackBar1", 4);
+         u.PickTab("TabSheet1");
+         u.PickTab("TabSheet4");
+         u.Slide("TrackBar1", 0);
+       },
+       true},
+      {"slider kept by the resize tab, then back to 0",
+       [](User& u) {
+         u.PickTab("TabSheet4");
+         u.Slide("TrackBar2", -4);
+         u.PickTab("TabSheet3");
+         u.PickTab("TabSheet4");
+         u.Slide("TrackBar2", 0);
+       },
+       true},
       {"paste",
        [](User& u) {
          u.PutOnClipboard(PatternBitmap(120, 90));

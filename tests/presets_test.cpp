@@ -2,6 +2,9 @@
 // with its rounding, and the redraw when the window is resized.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/jpeg.h"
 #include "tests/trim_fixture.h"
 
 namespace lumikado::testing {
@@ -53,9 +56,9 @@ TEST(Presets, CropSizeRoundsTheExactProductHalfToEven) {
       {1405, 940, 562, 466, 0, 375, "トリミングの大きさ:936×624"},
       // 373 x 2.5 = 932.5 goes to 932.
       {1400, 1000, 561, 490, 0, 373, "トリミングの大きさ:930×620"},
-      // 186 x (104 / 96) lies just below 201.5; a double product would
+      // 186 x (208 / 192) lies just below 201.5; a double product would
       // land on the half and give 202.
-      {104, 400, 577, 463, 6, 186, "トリミングの大きさ:201×201"},
+      {208, 404, 577, 463, 6, 186, "トリミングの大きさ:201×201"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -68,14 +71,44 @@ TEST(Presets, CropSizeRoundsTheExactProductHalfToEven) {
   }
 }
 
-TEST(Presets, AFrameWiderThanTheViewIsDrawnClippedAndLeftThere) {
-  User user;
-  OpenPicture(user, 2805, 560, 561, 463);  // a 561 x 112 view
-  user.PickTab("TabSheet2");
-  user.PickItem("RadioGroup2", 0);
-  EXPECT_EQ(FrameOf(user.form()), (Frame{93, -68, 467, 180}));
-  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1869×1246");
-  EXPECT_TRUE(OverlayShows(user, {{93, -68, 467, 180}}));
+// On a photo much wider or taller than the ratio, the frame is the largest
+// of the ratio that lies on the view; label, trim and saved file all have the
+// size it names, in the preset's ratio.
+TEST(Presets, OnAWideOrTallPhotoTheFrameLiesOnTheViewAndTheTrimCutsWhatItNames) {
+  struct Case {
+    int32_t w, h, client_w;
+    int item;
+    Frame frame;
+    int32_t crop_w, crop_h;
+  };
+  const Case cases[] = {
+      {4800, 1600, 577, 0, {144, 0, 432, 192}, 2394, 1596},  // a 577 x 192 view
+      {1800, 4000, 577, 3, {0, 75, 167, 298}, 1800, 2400},   // a 167 x 373 view
+      {2805, 560, 561, 0, {196, 0, 364, 112}, 840, 560},     // a 561 x 112 view
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << ", item " << c.item);
+    User user;
+    OpenPicture(user, c.w, c.h, c.client_w, 463);
+    user.PickTab("TabSheet2");
+    user.PickItem("RadioGroup2", c.item);
+    EXPECT_EQ(FrameOf(user.form()), c.frame);
+    EXPECT_TRUE(OverlayShows(user, {c.frame}));
+    const std::string size = std::to_string(c.crop_w) + "×" + std::to_string(c.crop_h);
+    EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:" + size);
+
+    user.Click("SpeedButton5");
+    ASSERT_EQ(user.SlotBitmap("Image1")->Width(), c.crop_w);
+    ASSERT_EQ(user.SlotBitmap("Image1")->Height(), c.crop_h);
+    const std::string saved = TempDir() + "/cut.jpg";
+    user.AnswerSave(saved);
+    user.PickTab("TabSheet1");
+    user.PickItem("RadioGroup1", 0);
+    user.Click("SpeedButton2");
+    TJPEGImage file;
+    file.LoadFromFile(saved);
+    EXPECT_EQ(std::to_string(file.Width()) + "×" + std::to_string(file.Height()), size);
+  }
 }
 
 TEST(Presets, ResizeBringsBackTheSelectedPresetsFrame) {
@@ -118,9 +151,10 @@ TEST(Presets, ResizeOnAnotherTabOnlyResizesTheOverlay) {
   user.PickTab("TabSheet2");
   user.PickItem("RadioGroup2", 0);
   user.PickTab("TabSheet1");
+  const std::string size = user.Caption("Label14");
   user.ResizeClient(750, 590);  // a 750 x 500 view
   EXPECT_EQ(FrameOf(user.form()), (Frame{100, 67, 500, 333}));
-  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
+  EXPECT_EQ(user.Caption("Label14"), size);
   EXPECT_EQ(user.Geometry("Image4"), (TRect{0, 90, 750, 590}));
   // The old drawing is kept at the top left of the resized bitmap.
   EXPECT_TRUE(OverlayShows(user, {{100, 67, 500, 333}}));

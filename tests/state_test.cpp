@@ -116,6 +116,23 @@ TEST(WindowState, ATrimCutsTheFrameOnScreenAfterTheFocusCameBack) {
   EXPECT_EQ(user.SlotBitmap("Image1")->Height(), 800);
 }
 
+// Tab out of the trimming page while it stays on screen: the ratio and the
+// size go with the frame, so nothing names a cut the trim will not make.
+TEST(WindowState, TheFocusLeavingTheTrimmingPageTakesTheRatioAndTheSizeWithTheFrame) {
+  User user;
+  OpenOnTrimmingTab(user);
+  user.PickItem("RadioGroup2", 0);
+  ASSERT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
+  user.Focus("PageControl1");
+  EXPECT_EQ(user.ActivePage(), "TabSheet2");
+  EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
+  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ");
+  // A larger window redraws no frame there either.
+  user.ResizeClient(900, 690);
+  EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
+  EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ");
+}
+
 TEST(WindowState, EveryWayOfLeavingTheTrimmingTabHidesTheOverlay) {
   for (const char* tab : {"TabSheet1", "TabSheet7", "TabSheet3", "TabSheet4"}) {
     SCOPED_TRACE(tab);

@@ -138,7 +138,15 @@ TEST(Trim, DoubleClickTrimsAfterTheClickHasPushedTheFrameBack) {
   OpenPicture(user, 2805, 560, 561, 463);  // a 561 x 112 view, 5 pixels per view pixel
   user.PickTab("TabSheet2");
   const TBitmap loaded = *user.SlotBitmap("Image2");
-  user.PickItem("RadioGroup2", 0);  // (93, -68)-(467, 180): 1869 x 1246
+  user.PickItem("RadioGroup2", 0);
+  // A frame taller than the view, (93, -68)-(467, 180), 1869 x 1246: a
+  // smaller window redraws a frame that no preset is selected for where it
+  // was.
+  TForm1& f = user.form();
+  f.DrawCropFrame(clWhite);
+  SetFrame(f, {93, -68, 467, 180});
+  f.DrawCropFrame(clYellow);
+  f.ShowCropSize();
   user.DoubleClick("Image4", 300, 50);
   // The frame stands at (93, -136)-(467, 112), taller than the picture: the
   // cut keeps the width and takes the full height.

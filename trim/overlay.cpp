@@ -84,7 +84,14 @@ void TForm1::LeaveTrimmingTab() {
   framed = false;
 }
 
-void TForm1::TabSheet2Exit(void* /*Sender*/) { LeaveTrimmingTab(); }
+void TForm1::TabSheet2Exit(void* /*Sender*/) {
+  LeaveTrimmingTab();
+  // The page may stay on screen (Tab moved the focus to the strip): a ratio
+  // still ticked and a size still named would promise a cut that the trim,
+  // with the frame gone, no longer makes.
+  RadioGroup2->SetItemIndex(-1);
+  Label14->SetCaption(trim::kCropSizeTitle);
+}
 
 void TForm1::TabSheet2Enter(void* /*Sender*/) {
   // The focus left the page (Tab or Shift+Tab) and took the overlay with it;

@@ -13,14 +13,18 @@ void TForm1::RadioGroup2Click(void* /*Sender*/) {
   // the handles around the origin, and they must not stay behind.
   DrawCropFrame(clWhite);
   const int i = RadioGroup2->ItemIndex();
+  bai = trim::ViewScale(*this);
   if (i >= 0 && i < trim::kPresetCount) {
-    const trim::Preset p = trim::PresetFrame(i, Extent{Image4->Width(), Image4->Height()});
+    // The frame lies on the view, where the user sees and grabs it, and its
+    // crop fits the picture: label and trim then name and cut the same.
+    const TBitmap& picture = *Image1->Picture().Graphic();
+    const trim::Preset p = trim::FittedPresetFrame(i, Extent{Image4->Width(), Image4->Height()},
+                                                   Extent{picture.Width(), picture.Height()}, bai);
     trim::SetFrame(*this, p.frame);
     wx = p.ratio.wx;
     hy = p.ratio.hy;
   }
   DrawCropFrame(clYellow);
-  bai = trim::ViewScale(*this);
   ShowCropSize();
 }
 

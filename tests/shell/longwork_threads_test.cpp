@@ -7,15 +7,19 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 
+#include "imaging/adjust.h"
 #include "imaging/convolve.h"
 #include "platform/jpeg.h"
 #include "platform/longwork.h"
@@ -24,6 +28,7 @@
 #include "shell/longwork.h"
 #include "shell/picture.h"
 #include "shell/png.h"
+#include "shell/widgets.h"
 #include "tests/shell/support.h"
 #include "tests/support/user.h"
 
@@ -228,6 +233,137 @@ TEST(ShellLongWorkThreads, AnEditRunsBesideTheWindowShowingItsPreviewFirst) {
   EXPECT_EQ(Bytes(*s.form.Image1->Picture().Graphic()), Bytes(expected));
   EXPECT_TRUE(
       s.form.Image3->Picture().Graphic()->SharesPixelsWith(*s.form.Image1->Picture().Graphic()));
+}
+
+// The window with a desktop that holds each long work until the test lets
+// it go (or the user stops it), and counts them.
+struct HeldWorkDesktop : QtDesktop {
+  void RunLongWork(TLongWorkKind kind, const TLongWork& work) override {
+    ++runs;
+    QtDesktop::RunLongWork(kind, [&](TProgress& progress) {
+      while (!go.load() && !progress.CancelRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      work(progress);
+    });
+  }
+  std::atomic<bool> go{false};
+  int runs = 0;
+};
+
+struct HeldWorkShell {
+  HeldWorkShell() {
+    window.ShowCentred();
+    if (!QTest::qWaitForWindowExposed(&window, kPatienceMs))
+      throw std::runtime_error("window not exposed");
+  }
+  HeldWorkDesktop desktop;
+  TApplication application{&desktop};
+  TForm1 form;
+  MainWindow window{form, desktop};
+};
+
+void ShowOnAdjustTab(HeldWorkShell& s, const TBitmap& picture) {
+  s.form.Dispatch([&] { s.form.ShowPicture(picture, PictureChange::kPasted); });
+  s.form.Dispatch([&] { s.form.PageControl1->UserPick(s.form.TabSheet4); });
+}
+
+// A press on the brightness track, right of the thumb, as the window system
+// delivers it (so the button's state is the system's too); the release is
+// left to the test.
+QPoint TrackEnd(HeldWorkShell& s) {
+  auto* slider = s.window.findChild<QSlider*>(QStringLiteral("TrackBar1"));
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = Qt::Horizontal;
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  option.tickPosition = slider->tickPosition();
+  option.tickInterval = slider->tickInterval();
+  const QRect groove =
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  const QRect handle =
+      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  return slider->mapTo(&s.window, QPoint(groove.right() - 1, handle.center().y()));
+}
+
+// On a picture whose redraw is long work, a click on the track is one page,
+// redrawn once, however long the redraw takes and even though the release
+// reaches the window while it runs; キャンセル leaves slider, label and
+// picture as they were.
+TEST(ShellLongWorkThreads, AClickOnASlidersTrackIsOnePageAndCancelKeepsItAllAsItWas) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "let run");
+    HeldWorkShell s;
+    const TBitmap picture = PatternBitmap(160, 120);
+    ShowOnAdjustTab(s, picture);
+    const LongEditBar always(1);
+    QWindow* window = s.window.windowHandle();
+    const QPoint at = TrackEnd(s);
+    bool released = false, cancelled = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      if (!s.application.InLongWork()) return;
+      if (!released) {
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        released = true;
+        if (!cancel) s.desktop.go = true;
+      }
+      QProgressDialog* box = ShownProgressBox();
+      if (cancel && box && !cancelled) {
+        cancelled = true;
+        QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+      }
+    });
+    user.start(5);
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    user.stop();
+    ASSERT_TRUE(released);
+    EXPECT_EQ(cancelled, cancel);
+    EXPECT_EQ(s.desktop.runs, 1);
+
+    const int want = cancel ? 0 : 4;
+    auto* slider = s.window.findChild<TrackBarView*>(QStringLiteral("TrackBar1"));
+    EXPECT_EQ(s.form.TrackBar1->Position(), want);
+    EXPECT_EQ(slider->value(), want);
+    EXPECT_EQ(slider->sliderPosition(), want);
+    EXPECT_EQ(s.window.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("明るさ　　") + QString::number(want));
+    EXPECT_EQ(Bytes(*s.form.Image1->Picture().Graphic()), Bytes(AdjustedCopy(picture, want, 0)));
+    // Nothing goes on once the button is up.
+    EXPECT_FALSE(slider->Repeating());
+  }
+}
+
+// Held down, the press pages again, each page redrawn before the next, until
+// the thumb reaches the pointer at the track's end.
+TEST(ShellLongWorkThreads, AHeldPressOnASlidersTrackPagesOnToThePointer) {
+  HeldWorkShell s;
+  s.desktop.go = true;
+  const TBitmap picture = PatternBitmap(160, 120);
+  ShowOnAdjustTab(s, picture);
+  const LongEditBar always(1);
+  QWindow* window = s.window.windowHandle();
+  const QPoint at = TrackEnd(s);
+  std::vector<int> seen;
+  bool redrawing = false, overlapped = false;
+  s.form.TrackBar1->OnChange = [&](void*) {
+    overlapped |= redrawing;
+    redrawing = true;
+    seen.push_back(s.form.TrackBar1->Position());
+    s.form.bricon();
+    redrawing = false;
+  };
+  QTest::mousePress(window, Qt::LeftButton, {}, at);
+  EXPECT_EQ(seen, std::vector<int>{4});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return s.form.TrackBar1->Position() == 16; }, kPatienceMs));
+  QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+  EXPECT_EQ(seen.back(), 16);
+  EXPECT_FALSE(overlapped);
+  EXPECT_EQ(s.desktop.runs, static_cast<int>(seen.size()));
+  EXPECT_EQ(s.window.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+            QStringLiteral("明るさ　　16"));
+  EXPECT_EQ(Bytes(*s.form.Image1->Picture().Graphic()), Bytes(AdjustedCopy(picture, 16, 0)));
 }
 
 TEST(ShellLongWorkThreads, CopiedPictureReachesOtherProgramsAsPng) {
