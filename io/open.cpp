@@ -30,6 +30,8 @@ void TellIfCutShort(const TJPEGImage& jpeg) {
 }  // namespace
 
 void TForm1::OpenFile(const std::string& path, bool name_unread) {
+  // Replacing the picture shown (a neighbour's), or the window emptied.
+  const PictureStep step(*this);
   TJPEGImage jpeg;
   TBitmap bitmap;
   bool header_read = false;
@@ -55,8 +57,7 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   ShowPicture(bitmap, PictureChange::kOpened);
   origin = path;
   icc = jpeg.IccProfile();
-  TrackBar1->SetPosition(0);
-  TrackBar2->SetPosition(0);
+  ResetSliders();
   TellIfCutShort(jpeg);
 }
 
@@ -64,6 +65,19 @@ void TForm1::RememberFile(const std::string& path) {
   filname = path;
   // The serial-number save writes beside the photo, whichever way it came.
   SetCurrentDir(ExtractFileDir(ExpandFileName(path)));
+}
+
+FilesPart io::FilesOwner::Keep(const TForm1& form) {
+  FilesPart part;
+  part.files_ = form;
+  part.folder_ = GetCurrentDir();
+  return part;
+}
+
+void io::FilesOwner::Put(TForm1& form, const FilesPart& part) {
+  static_cast<PictureFiles&>(form) = part.files_;
+  // The serial-number save writes where it would have at that step.
+  SetCurrentDir(part.folder_);
 }
 
 void TForm1::SpeedButton1Click(void* /*Sender*/) {

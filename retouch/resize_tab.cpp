@@ -61,6 +61,15 @@ void CheckTypedSize(int32_t w, int32_t h) {
 
 void TForm1::EnterResizeTab() {
   hyouji();
+  if (!Image2->HoldsGraphic()) return ShowResizeFields();
+  const TBitmap* shown = Image1->Picture().Graphic();
+  Image3->Picture().Assign(shown);
+  Image3->SetWidth(shown->Width());
+  Image3->SetHeight(shown->Height());
+  ShowResizeFields();
+}
+
+void TForm1::ShowResizeFields() {
   if (!Image2->HoldsGraphic()) {
     Label3->SetCaption("");
     Label4->SetVisible(false);
@@ -69,10 +78,6 @@ void TForm1::EnterResizeTab() {
     Edit2->SetVisible(false);
     return;
   }
-  const TBitmap* shown = Image1->Picture().Graphic();
-  Image3->Picture().Assign(shown);
-  Image3->SetWidth(shown->Width());
-  Image3->SetHeight(shown->Height());
   ShowCurrentSize(*this);
   Label4->SetVisible(true);
   Label5->SetVisible(true);
@@ -111,6 +116,7 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
     });
   }
 
+  const PictureStep step(*this);
   TakeSnapshot();
   ShowPicture(result, PictureChange::kEdit);
   ShowCurrentSize(*this);
@@ -118,14 +124,9 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
 
 void TForm1::SpeedButton4Click(void* /*Sender*/) {
   if (!HasSnapshot()) return;
-  const TBitmap& snapshot = Image5->Picture().Bitmap();
-  ShowPicture(snapshot, PictureChange::kEdit);
-  Image4->SetHeight(Image1->Height());
-  Image4->SetWidth(Image1->Width());
+  const PictureStep step(*this);
+  RestoreSnapshot();
   ShowCurrentSize(*this);
-  RadioGroup2->SetItemIndex(-1);
-  SpeedButton4->SetEnabled(false);
-  SpeedButton6->SetEnabled(false);
 }
 
 }  // namespace lumikado
