@@ -151,6 +151,7 @@ class Session {
       Log("OpenPhoto");
       user_.OpenPhoto(in_.ConsumeIntegralInRange(1, 64), in_.ConsumeIntegralInRange(1, 64));
       NewPicture();
+      shown_.push_back(View());
       Check();
     }
     for (int step = 0; step < 64 && in_.remaining_bytes() > 0 && user_.WindowOpen(); ++step) {
