@@ -53,28 +53,28 @@ bool PictureHistory::Record(PictureState state, std::optional<TQuarterTurn> turn
 
 void PictureHistory::DropIfTurnedAfter(size_t i) {
   if (i == at_ || i + 1 >= steps_.size() || !steps_[i + 1].turn) return;
-  SlotsPart& slots = steps_[i].state.slots;
+  SlotsPart& slots = steps_[i].state.images;
   if (slots.CanStandIn()) slots.DropShown();
 }
 
 bool PictureHistory::NeedsTurn(int direction) const {
-  return steps_[at_ + direction].state.slots.ShownDropped();
+  return steps_[at_ + direction].state.images.ShownDropped();
 }
 
 TBitmap PictureHistory::ViewOf(size_t i, TProgress* progress) const {
-  const SlotsPart& slots = steps_[i].state.slots;
+  const SlotsPart& slots = steps_[i].state.images;
   if (!slots.ShownDropped()) return *slots.View();
   // The step after it is a turn of it (that is why it keeps no view); the
   // step before, when on screen, turns into it if it is a turn itself.
   if (i > 0 && i - 1 == at_ && steps_[i].turn)
-    return TurnQuarter(*Current().slots.View(), *steps_[i].turn, progress);
+    return TurnQuarter(*Current().images.View(), *steps_[i].turn, progress);
   return TurnQuarter(ViewOf(i + 1, progress), Inverse(*steps_[i + 1].turn), progress);
 }
 
 PictureState PictureHistory::Neighbour(int direction, TProgress* progress) const {
   const size_t i = at_ + direction;
   PictureState state = steps_[i].state;
-  if (state.slots.ShownDropped()) state.slots.RestoreShown(ViewOf(i, progress));
+  if (state.images.ShownDropped()) state.images.RestoreShown(ViewOf(i, progress));
   return state;
 }
 
@@ -96,7 +96,7 @@ void PictureHistory::Moved(int direction, PictureState state) {
 
 size_t PictureHistory::Bytes() const {
   StoreList stores;
-  for (const Step& step : steps_) step.state.slots.AddStores(stores);
+  for (const Step& step : steps_) step.state.images.AddStores(stores);
   std::unordered_set<const TPixelStore*> seen;
   size_t bytes = 0;
   for (const TPixelStore* store : stores) {
@@ -168,7 +168,7 @@ std::string TForm1::EditHint() const {
 void TForm1::PutPicture(const PictureState& state) {
   // A second pass of clearing still to come would empty what comes back.
   Timer1->SetEnabled(false);
-  view::SlotsOwner::Put(*this, state.slots);
+  view::SlotsOwner::Put(*this, state.images);
   io::FilesOwner::Put(*this, state.files);
   retouch::SlidersOwner::Put(*this, state.sliders);
   // The tab shown describes the picture that came back: no frame of the
@@ -190,7 +190,7 @@ void TForm1::StepBy(int direction) {
     // The step kept only the turn that leads to it: the picture on screen is
     // turned, as the turn buttons do, as long work when it is large.
     TBusyCursor busy;
-    const TBitmap* shown = history_.Current().slots.View();
+    const TBitmap* shown = history_.Current().images.View();
     RunPixelEdit(*Image1, int64_t{shown->Width()} * shown->Height(), nullptr,
                  [&](TProgress& progress) { state = history_.Neighbour(direction, &progress); });
   } else {

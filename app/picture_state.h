@@ -98,7 +98,7 @@ class SlidersPart {
 };
 
 struct PictureState {
-  SlotsPart slots;
+  SlotsPart images;
   FilesPart files;
   SlidersPart sliders;
   bool operator==(const PictureState&) const = default;
