@@ -108,6 +108,9 @@ void TForm1::CreateComponents() {
   SpeedButton10 = button(TabSheet7, "SpeedButton10", texts::kCopy, 80, 0, 80, 33);
   SpeedButton11 = button(TabSheet7, "SpeedButton11", texts::kPaste, 160, 0, 80, 33);
   Label6 = label(TabSheet7, "Label6", "Label6", 276, 6, 36, 13, 13);
+  // Under カット, コピー and 貼り付け, down to the page's bottom edge.
+  SpeedButton19 = button(TabSheet7, "SpeedButton19", texts::kStepBack, 0, 35, 120, 24);
+  SpeedButton20 = button(TabSheet7, "SpeedButton20", texts::kStepForward, 120, 35, 120, 24);
 
   // Trimming tab.
   SpeedButton5 = button(TabSheet2, "SpeedButton5", texts::kTrim, 0, 0, 81, 33);
@@ -189,7 +192,8 @@ void TForm1::BindEvents() {
       {SpeedButton12, &TForm1::SpeedButton12Click}, {SpeedButton13, &TForm1::SpeedButton13Click},
       {SpeedButton14, &TForm1::SpeedButton14Click}, {SpeedButton15, &TForm1::SpeedButton15Click},
       {SpeedButton16, &TForm1::SpeedButton16Click}, {SpeedButton17, &TForm1::SpeedButton17Click},
-      {SpeedButton18, &TForm1::SpeedButton18Click},
+      {SpeedButton18, &TForm1::SpeedButton18Click}, {SpeedButton19, &TForm1::SpeedButton19Click},
+      {SpeedButton20, &TForm1::SpeedButton20Click},
   };
   for (auto [button, handler] : clicks) button->OnClick = std::bind(handler, this, _1);
   RadioGroup2->OnClick = [this](void* s) { RadioGroup2Click(s); };
@@ -210,6 +214,8 @@ void TForm1::FormCreate(void* /*Sender*/) {
   moused = false;
   SpeedButton4->SetEnabled(false);
   SpeedButton6->SetEnabled(false);
+  // The empty window is the history's first step.
+  RecordStep(std::nullopt);
   if (Application) Application->Services().AcceptDrops(true);
 }
 

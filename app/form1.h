@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "app/history.h"
+#include "app/picture_state.h"
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/metadata.h"
@@ -52,7 +54,9 @@ enum class PictureChange {
   kEdit,
 };
 
-class TForm1 : public TForm {
+// The fields of the picture's files (filname, origin, icc) are those of
+// PictureFiles (app/picture_state.h), which io/ owns.
+class TForm1 : public TForm, public PictureFiles {
  public:
   // Builds every component with its design properties, then runs FormCreate.
   TForm1();
@@ -84,7 +88,9 @@ class TForm1 : public TForm {
   TSpeedButton* SpeedButton9;   // カット
   TSpeedButton* SpeedButton10;  // コピー
   TSpeedButton* SpeedButton11;  // 貼り付け
-  TLabel* Label6;               // the edit tab's hint
+  TLabel* Label6;               // the edit tab's hint, and how many steps are kept
+  TSpeedButton* SpeedButton19;  // 操作を戻す (also Ctrl+Z): one step of the history back
+  TSpeedButton* SpeedButton20;  // やり直す (also Ctrl+Y, Ctrl+Shift+Z): one step forward
   // トリミング tab
   TSpeedButton* SpeedButton5;  // トリミング (also a double click on the overlay)
   TSpeedButton* SpeedButton6;  // 元に戻す
@@ -141,19 +147,6 @@ class TForm1 : public TForm {
   int32_t panx = 0;
   int32_t pany = 0;
 
-  // io/: the opened file, a full path byte for byte as the file system spells
-  // it; the save starts from it.
-  std::string filname;
-  // io/: the file the picture shown was opened from, by the dialog, a drop,
-  // Open with or a neighbour button; empty for a pasted picture. Trims,
-  // resizes, filters and undo keep it. 上書き保存 asks before replacing any
-  // other file with the picture.
-  std::string origin;
-  // io/: what the file shown says besides its pixels (date, camera, place,
-  // captions, print resolution, the colour profile of its pixels), written
-  // into the saved file made true of the picture saved; empty for a pasted
-  // picture and after clearing. It goes wherever origin goes.
-  TPhotoMetadata metadata;
   // io/: the file the user last asked to open (by the dialog, a drop, 前の画像
   // or 次の画像), as the file system spells it, even when it failed to open:
   // the neighbour buttons start from it. A save leaves it (unlike filname,
@@ -199,6 +192,15 @@ class TForm1 : public TForm {
   void FormKeyPress(void* Sender, char16_t& Key);
   void PageControl1Change(void* Sender);
 
+  // ---- app/ (history.cpp) ----
+  void SpeedButton19Click(void* Sender);
+  void SpeedButton20Click(void* Sender);
+  // The picture's state as one value, each part made by its owner, and put
+  // back whole: the slots, the files and the sliders, and the tab shown
+  // describing them.
+  PictureState KeepPicture() const;
+  void PutPicture(const PictureState& state);
+
   // ---- view/ ----
   // A picture is shown exactly when the view holds a graphic, even 0 x 0.
   bool PictureShown() const { return Image1->HoldsGraphic(); }
@@ -222,6 +224,9 @@ class TForm1 : public TForm {
   void TakeSnapshot();
   void EndSnapshot();
   bool HasSnapshot() const;
+  // What both 元に戻す buttons do alike: the snapshot shown as the picture's
+  // next state, the buttons disabled.
+  void RestoreSnapshot();
   void SpeedButton7Click(void* Sender);
   void Timer1Timer(void* Sender);
   void SpeedButton14Click(void* Sender);
@@ -269,6 +274,9 @@ class TForm1 : public TForm {
 
   // ---- retouch/ ----
   void EnterResizeTab();  // the resize branch of the tab dispatch
+  // The size line and the fields for the working copy (hidden without a
+  // loaded picture), leaving the working copy as it is.
+  void ShowResizeFields();
   void Edit1Change(void* Sender);
   void Edit2Change(void* Sender);
   void SpeedButton3Click(void* Sender);
@@ -282,8 +290,23 @@ class TForm1 : public TForm {
   void SpeedButton17Click(void* Sender);  // retouch/rotate_buttons.cpp
   void SpeedButton18Click(void* Sender);
   void TrackBarTrack(void* Sender);
+  // Both sliders back to 0, each change redrawing the view.
+  void ResetSliders();
 
  private:
+  friend class PictureStep;
+  // app/ (history.cpp): the steps of the picture, and how many changes are
+  // being made (PictureStep) one inside another.
+  PictureHistory history_;
+  int step_depth_ = 0;
+  // Keeps the value as a step unless it equals the step on screen.
+  void RecordStep(std::optional<TQuarterTurn> turn);
+  // One step back (-1) or forward (+1).
+  void StepBy(int direction);
+  // The history buttons' state and the edit tab's hint.
+  void ShowHistory();
+  std::string EditHint() const;
+
   void CreateComponents();
   void BindEvents();
   // Runs the entry of the working tab shown, as a pick of it does.

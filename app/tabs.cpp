@@ -4,7 +4,6 @@
 
 namespace lumikado {
 
-using texts::kEditHint;
 using texts::kNoTopmost;
 using texts::kTopmostOff;
 using texts::kTopmostOn;
@@ -28,6 +27,9 @@ void TForm1::EnterShownTab() {
 }
 
 void TForm1::PageControl1Change(void* /*Sender*/) {
+  // Entering the resize or adjust tab puts the sliders' effect into the
+  // working copy: a step when it changes it.
+  const PictureStep step(*this);
   auto page_of_sin = [this]() -> TTabSheet* {
     switch (sin) {
       case kTabFile:
@@ -97,7 +99,7 @@ void TForm1::PageControl1Change(void* /*Sender*/) {
     Close();
   }
   if (TabSheet7->Visible()) {
-    Label6->SetCaption(kEditHint);
+    Label6->SetCaption(EditHint());
     sin = kTabEdit;
   }
 }

@@ -50,6 +50,12 @@ inline constexpr char kNextPhoto[] = "次の画像";
 inline constexpr char kCut[] = "カット";
 inline constexpr char kCopy[] = "コピー";
 inline constexpr char kPaste[] = "貼り付け";
+inline constexpr char kStepBack[] = "操作を戻す";
+inline constexpr char kStepForward[] = "やり直す";
+// The hint's third line: how many changes can be taken back, and whether the
+// oldest were let go to keep the memory they held within bounds.
+inline constexpr char kHistoryKept[] = "戻せる操作: %d";
+inline constexpr char kHistoryLetGo[] = "（古い操作は消去済み）";
 inline constexpr char kEditHint[] =
     "ここではクリップボードに画像をコピーしたり\n\rクリップボードの画像を貼り付けたりします。";
 

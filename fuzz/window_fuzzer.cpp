@@ -8,7 +8,10 @@
 //   - a trim cuts exactly the region that 「トリミングの大きさ」 named, where
 //     the frame on screen put it, or nothing when no frame was on screen;
 //   - an undo brings back exactly what it kept, and only a picture that this
-//     picture came from;
+//     picture came from (after a step of the history, any picture shown);
+//   - a step back then forward (or forward then back) gives the same pixels,
+//     sliders and names, byte for byte, and no step shows a picture the
+//     session did not show before;
 //   - after 削除 and its timer, a good file opens;
 //   - closing with a picture shown asks first, and "No" keeps the window;
 //   - every message box carries one of the program's own texts;
@@ -22,6 +25,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -150,6 +154,7 @@ class Session {
       Log("OpenPhoto");
       user_.OpenPhoto(in_.ConsumeIntegralInRange(1, 64), in_.ConsumeIntegralInRange(1, 64));
       NewPicture();
+      shown_.push_back(View());
       Check();
     }
     for (int step = 0; step < 64 && in_.remaining_bytes() > 0 && user_.WindowOpen(); ++step) {
@@ -158,11 +163,15 @@ class Session {
       // A picture opened, dropped or pasted (a new loaded copy) starts a new
       // lineage for the undo; every other change of the view continues it.
       const Picture now = View();
-      if (PictureOf(user_.SlotBitmap("Image2")) != loaded && user_.HoldsGraphic("Image2")) {
+      if (history_moved_) {
+        history_moved_ = false;
+        lineage_ = shown_;
+      } else if (PictureOf(user_.SlotBitmap("Image2")) != loaded && user_.HoldsGraphic("Image2")) {
         NewPicture();
       } else if (now != before && now.w >= 0) {
         lineage_.push_back(now);
       }
+      if (std::find(shown_.begin(), shown_.end(), now) == shown_.end()) shown_.push_back(now);
       if (trace_) Trace();
       Check();
     }
@@ -177,7 +186,7 @@ class Session {
         &Session::PickItem,     &Session::Slide,       &Session::Type,    &Session::Drag,
         &Session::MouseEvent,   &Session::Resize,      &Session::CtrlKey, &Session::Clipboard,
         &Session::Drop,         &Session::Close,       &Session::Advance, &Session::FocusElsewhere,
-        &Session::UndoOrDelete,
+        &Session::UndoOrDelete, &Session::History,
     };
     return actions;
   }
@@ -491,6 +500,58 @@ class Session {
       Fail("after 削除 opening the good file shows " + Describe(view));
   }
 
+  // What a step of the history puts back, as far as the user can tell.
+  struct State {
+    Picture view, work;
+    int brightness = 0, contrast = 0;
+    std::string filname, origin;
+    TPhotoMetadata metadata;
+    bool operator==(const State&) const = default;
+  };
+  State Now() {
+    const auto& f = user_.form();
+    return {View(),
+            PictureOf(user_.SlotBitmap("Image3")),
+            user_.Position("TrackBar1"),
+            user_.Position("TrackBar2"),
+            f.filname,
+            f.origin,
+            f.metadata};
+  }
+
+  // 操作を戻す or やり直す by its button or its key, and at times the other one
+  // at once, which must give back the state exactly.
+  void History() {
+    const bool back = in_.ConsumeBool(), by_key = in_.ConsumeBool();
+    const std::string button = back ? "SpeedButton19" : "SpeedButton20";
+    if (!by_key && !Reach(button)) return;
+    auto press = [&](bool b) {
+      const std::string name = b ? "SpeedButton19" : "SpeedButton20";
+      Log(std::string(b ? "back" : "forward") + (by_key ? " by key" : " by " + name));
+      // A size field with the focus keeps the keys for its text.
+      if (by_key && user_.form().ActiveControl() &&
+          user_.form().ActiveControl()->Kind() == lumikado::TControlKind::Edit) {
+        user_.Focus("PageControl1");
+      }
+      if (by_key) {
+        user_.CtrlKey(b ? 'z' : (in_.ConsumeBool() ? 'y' : 'z'), !b);
+      } else {
+        user_.Click(name);
+      }
+    };
+    const State before = Now();
+    const bool could = user_.Enabled(button);
+    press(back);
+    history_moved_ = true;
+    const Picture view = View();
+    if (std::find(shown_.begin(), shown_.end(), view) == shown_.end())
+      Fail("a step of the history shows " + Describe(view) + ", which the session never showed");
+    if (!could || !in_.ConsumeBool()) return;
+    press(!back);
+    if (Now() != before)
+      Fail("a step of the history and its way back differ from where they began");
+  }
+
   // ---- the invariants that need the state before an action ----
 
   // A trim cuts exactly the region that Label14 named, where the frame put
@@ -636,7 +697,9 @@ class Session {
   bool trace_ = std::getenv("LUMIKADO_FUZZ_TRACE") != nullptr;
   User user_;
   std::vector<std::string> steps_;
-  std::vector<Picture> lineage_;  // the pictures this picture came from, as shown
+  std::vector<Picture> lineage_;
+  std::vector<Picture> shown_ = {Picture{}};  // every view the session showed, the empty one first
+  bool history_moved_ = false;                // the pictures this picture came from, as shown
 };
 
 }  // namespace

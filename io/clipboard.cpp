@@ -32,6 +32,7 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
     return;
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
+  const PictureStep step(*this);
   origin.clear();  // it came from no file: 上書き保存 asks before replacing one
   metadata = {};   // it says nothing of any photo; its colours are the clipboard's
   ShowPicture(pasted, PictureChange::kPasted);
@@ -50,6 +51,11 @@ void TForm1::FormKeyDown(void* Sender, uint16_t& Key, TShiftState Shift) {
     return;
   }
   if (!Shift.Ctrl) return;
+  // The history's keys, except in a size field, where they act on its text.
+  const TControl* focus = ActiveControl();
+  const bool in_field = focus && focus->Kind() == TControlKind::Edit && focus->Showing();
+  if (!in_field && Key == VK_Z && !Shift.Shift) SpeedButton19Click(Sender);
+  if (!in_field && (Key == VK_Y || (Key == VK_Z && Shift.Shift))) SpeedButton20Click(Sender);
   // The key paste stays silent when there is nothing to paste.
   if (Key == VK_V && Application->Services().ClipboardHasBitmap()) SpeedButton11Click(Sender);
   if (Key == VK_C) SpeedButton10Click(Sender);

@@ -47,6 +47,8 @@ Exception NamingTheFile(const std::string& message, const std::string& path) {
 }  // namespace
 
 void TForm1::OpenFile(const std::string& path, bool name_unread) {
+  // Replacing the picture shown (a neighbour's), or the window emptied.
+  const PictureStep step(*this);
   TJPEGImage jpeg;
   TBitmap bitmap;
   bool header_read = false;
@@ -80,8 +82,7 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   origin = path;
   metadata = jpeg.Metadata();
   ShowPicture(bitmap, PictureChange::kOpened);
-  TrackBar1->SetPosition(0);
-  TrackBar2->SetPosition(0);
+  ResetSliders();
   TellIfCutShort(*this, jpeg);
 }
 
@@ -89,6 +90,19 @@ void TForm1::RememberFile(const std::string& path) {
   filname = path;
   // The serial-number save writes beside the photo, whichever way it came.
   SetCurrentDir(ExtractFileDir(ExpandFileName(path)));
+}
+
+FilesPart io::FilesOwner::Keep(const TForm1& form) {
+  FilesPart part;
+  part.files_ = form;
+  part.folder_ = GetCurrentDir();
+  return part;
+}
+
+void io::FilesOwner::Put(TForm1& form, const FilesPart& part) {
+  static_cast<PictureFiles&>(form) = part.files_;
+  // The serial-number save writes where it would have at that step.
+  SetCurrentDir(part.folder_);
 }
 
 void TForm1::SpeedButton1Click(void* /*Sender*/) {

@@ -52,6 +52,8 @@ class TPixelStore {
   size_t Bytes() const { return static_cast<size_t>(width_) * 3 * static_cast<size_t>(height_); }
   // Whether the pixels belong to another store (a window).
   bool Borrowed() const { return owner_ != nullptr; }
+  // The store that holds the pixels in memory: a window's owner, else itself.
+  const TPixelStore* Holder() const { return owner_ ? owner_.get() : this; }
   // Row 0, the others Stride() bytes apart; a filled store writes its colour
   // into every row not yet written first.
   uint8_t* Data() {

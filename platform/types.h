@@ -91,5 +91,7 @@ constexpr uint16_t VK_NEXT = 0x22;   // PageDown
 constexpr uint16_t VK_C = 'C';
 constexpr uint16_t VK_V = 'V';
 constexpr uint16_t VK_X = 'X';
+constexpr uint16_t VK_Y = 'Y';
+constexpr uint16_t VK_Z = 'Z';
 
 }  // namespace lumikado

@@ -1,4 +1,6 @@
 // The adjust tab and its two sliders.
+#include <utility>
+
 #include "app/form1.h"
 #include "app/texts.h"
 #include "imaging/adjust.h"
@@ -74,9 +76,37 @@ void TForm1::bricon() {
   Image1->Refresh();
 }
 
-void TForm1::TrackBar1Change(void* /*Sender*/) { bricon(); }
+void TForm1::ResetSliders() {
+  TrackBar1->SetPosition(0);
+  TrackBar2->SetPosition(0);
+}
 
-void TForm1::TrackBar2Change(void* /*Sender*/) { bricon(); }
+SlidersPart retouch::SlidersOwner::Keep(const TForm1& form) {
+  SlidersPart part;
+  part.brightness_ = form.TrackBar1->Position();
+  part.contrast_ = form.TrackBar2->Position();
+  return part;
+}
+
+void retouch::SlidersOwner::Put(TForm1& form, const SlidersPart& part) {
+  for (auto [bar, position] :
+       {std::pair{form.TrackBar1, part.brightness_}, std::pair{form.TrackBar2, part.contrast_}}) {
+    const TNotifyEvent redraw = std::move(bar->OnChange);
+    bar->SetPosition(position);
+    bar->OnChange = redraw;
+  }
+  ShowPositions(form, part.brightness_, part.contrast_);
+}
+
+void TForm1::TrackBar1Change(void* /*Sender*/) {
+  bricon();
+  ShowHistory();
+}
+
+void TForm1::TrackBar2Change(void* /*Sender*/) {
+  bricon();
+  ShowHistory();
+}
 
 // While the user drags a thumb, the labels and the view follow it at once:
 // the view shows a look at the adjusted working copy, and the picture itself

@@ -18,6 +18,7 @@ void FilterView(TForm1& f, const TKernel3x3& kernel, uint8_t divisor) {
   const TBitmap* shown = f.Image1->Picture().Graphic();
   if (!shown || shown->Empty()) return;
   TBusyCursor busy;
+  const PictureStep step(f);
   HBITMAP filtered;
   {
     const TBitmap source = *shown;  // shares the view's pixels, which stay unwritten
@@ -32,8 +33,7 @@ void FilterView(TForm1& f, const TKernel3x3& kernel, uint8_t divisor) {
   view.SetHandle(std::move(filtered));
   f.Image3->Picture().Assign(&view);
   f.MarkEdited();
-  f.TrackBar1->SetPosition(0);
-  f.TrackBar2->SetPosition(0);
+  f.ResetSliders();
 }
 
 }  // namespace

@@ -75,6 +75,18 @@ Extent TypedSize(const TEdit& width, const TEdit& height) {
 
 void TForm1::EnterResizeTab() {
   hyouji();
+  if (!Image2->HoldsGraphic()) return ShowResizeFields();
+  const TBitmap* shown = Image1->Picture().Graphic();
+  Image3->Picture().Assign(shown);
+  Image3->SetWidth(shown->Width());
+  Image3->SetHeight(shown->Height());
+  // A slider's effect shown is now in the working copy, which the sliders
+  // redraw from: it stays when they go back to 0.
+  if (TrackBar1->Position() != 0 || TrackBar2->Position() != 0) MarkEdited();
+  ShowResizeFields();
+}
+
+void TForm1::ShowResizeFields() {
   if (!Image2->HoldsGraphic()) {
     Label3->SetCaption("");
     Label4->SetVisible(false);
@@ -83,13 +95,6 @@ void TForm1::EnterResizeTab() {
     Edit2->SetVisible(false);
     return;
   }
-  const TBitmap* shown = Image1->Picture().Graphic();
-  Image3->Picture().Assign(shown);
-  Image3->SetWidth(shown->Width());
-  Image3->SetHeight(shown->Height());
-  // A slider's effect shown is now in the working copy, which the sliders
-  // redraw from: it stays when they go back to 0.
-  if (TrackBar1->Position() != 0 || TrackBar2->Position() != 0) MarkEdited();
   ShowCurrentSize(*this);
   Label4->SetVisible(true);
   Label5->SetVisible(true);
@@ -127,6 +132,7 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
     });
   }
 
+  const PictureStep step(*this);
   TakeSnapshot();
   ShowPicture(result, PictureChange::kEdit);
   ShowCurrentSize(*this);
@@ -134,14 +140,9 @@ void TForm1::SpeedButton3Click(void* /*Sender*/) {
 
 void TForm1::SpeedButton4Click(void* /*Sender*/) {
   if (!HasSnapshot()) return;
-  const TBitmap& snapshot = Image5->Picture().Bitmap();
-  ShowPicture(snapshot, PictureChange::kEdit);
-  Image4->SetHeight(Image1->Height());
-  Image4->SetWidth(Image1->Width());
+  const PictureStep step(*this);
+  RestoreSnapshot();
   ShowCurrentSize(*this);
-  RadioGroup2->SetItemIndex(-1);
-  SpeedButton4->SetEnabled(false);
-  SpeedButton6->SetEnabled(false);
 }
 
 }  // namespace lumikado

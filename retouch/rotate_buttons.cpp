@@ -18,6 +18,7 @@ void TurnView(TForm1& f, TQuarterTurn turn) {
   const TBitmap* shown = f.Image1->Picture().Graphic();
   if (!shown || shown->Empty()) return;
   TBusyCursor busy;
+  const PictureStep step(f, turn);
   const TBitmap picture = *shown;  // the same pixels, which nothing writes meanwhile
   TBitmap turned;
   // A turn costs about 1.6 ms a megapixel on one core and three times that on
@@ -27,8 +28,7 @@ void TurnView(TForm1& f, TQuarterTurn turn) {
                [&](TProgress& progress) { turned = TurnQuarter(picture, turn, &progress); });
   // Fitted anew to its new shape, also from actual size.
   f.ShowPicture(turned, PictureChange::kEdit);
-  f.TrackBar1->SetPosition(0);
-  f.TrackBar2->SetPosition(0);
+  f.ResetSliders();
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(Clipboard, KeysNeedCtrlAndIgnoreTheOtherModifiers) {
       {"Ctrl+Shift+C", 'C', Ctrl(true), false, true, false},
       {"C alone", 'C', TShiftState{}, false, false, false},
       {"Ctrl+X", 'X', Ctrl(), false, true, true},
-      {"Ctrl+Z", 'Z', Ctrl(), false, false, false},
+      {"Ctrl+A", 'A', Ctrl(), false, false, false},
   };
   const TBitmap shown = SolidBitmap(50, 40, TTriple{10, 20, 30});
   const TBitmap waiting = SolidBitmap(30, 20, TTriple{200, 100, 0});

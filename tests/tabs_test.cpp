@@ -2,6 +2,7 @@
 // always-on-top and exit commands, and the close question.
 #include <gtest/gtest.h>
 
+#include "app/texts.h"
 #include "platform/sysutils.h"
 #include "tests/support/user.h"
 
@@ -71,18 +72,20 @@ TEST(Tabs, DecisionTable) {
     EXPECT_TRUE(user.WindowOpen());
     EXPECT_EQ(user.HoldsGraphic("Image1"), c.picture);
     if (c.sin == 7) {
-      EXPECT_EQ(user.Caption("Label6"), kEditHint);
+      EXPECT_TRUE(user.Caption("Label6").starts_with(kEditHint));
     }
   }
 }
 
-TEST(Tabs, EditHintIsTwoLinesOf44Characters) {
+// Two lines of 44 characters, then how many steps the history keeps.
+TEST(Tabs, EditHintIsTwoLinesOf44CharactersAndTheHistory) {
   User user;
   user.PickTab("TabSheet7");
   const std::u16string hint = Utf8ToUtf16(user.Caption("Label6"));
-  EXPECT_EQ(hint.size(), 44u);
   EXPECT_EQ(hint.substr(21, 2), u"\n\r");
-  EXPECT_EQ(user.Caption("Label6"), kEditHint);
+  EXPECT_EQ(hint.substr(44, 2), u"\n\r");
+  EXPECT_EQ(user.Caption("Label6"),
+            kEditHint + std::string("\n\r") + texts::Format(texts::kHistoryKept, {"0"}));
 }
 
 TEST(Tabs, CommandTabsSetTheEditHintAgainWhenTheyReturnToIt) {
@@ -93,7 +96,7 @@ TEST(Tabs, CommandTabsSetTheEditHintAgainWhenTheyReturnToIt) {
     user.form().Label6->SetCaption("Label6");
     user.AnswerYesNo(false);
     user.PickTab(command);
-    EXPECT_EQ(user.Caption("Label6"), kEditHint);
+    EXPECT_TRUE(user.Caption("Label6").starts_with(kEditHint));
   }
 }
 

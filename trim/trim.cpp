@@ -19,6 +19,7 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   // would leave an empty picture that still counts as shown.
   if (crop.Width() <= 0 || crop.Height() <= 0) return;
 
+  const PictureStep step(*this);
   DrawCropFrame(clWhite);
   TakeSnapshot();
   // The cut shows the crop of the working copy's pixels without copying
@@ -40,17 +41,13 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
 
 void TForm1::SpeedButton6Click(void* /*Sender*/) {
   if (!HasSnapshot()) return;
+  const PictureStep step(*this);
   // Works without a shown picture too: the snapshot goes into the empty slots.
-  const TBitmap& snapshot = Image5->Picture().Bitmap();
   Label14->SetCaption(trim::kCropSizePrefix);
-  ShowPicture(snapshot, PictureChange::kEdit);
-  Image4->SetHeight(Image1->Height());
-  Image4->SetWidth(Image1->Width());
+  RestoreSnapshot();
+  const TBitmap& snapshot = Image5->Picture().Bitmap();
   trim::PaintWhite(Image4->Picture().Bitmap(), snapshot.Width(), snapshot.Height());
   framed = false;
-  RadioGroup2->SetItemIndex(-1);
-  SpeedButton4->SetEnabled(false);
-  SpeedButton6->SetEnabled(false);
   // Brought back into a window emptied on this tab: the tab is entered
   // afresh, overlay and all.
   if (TabSheet2->Visible() && !Image4->Visible()) EnterTrimmingTab();

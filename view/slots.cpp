@@ -1,6 +1,7 @@
 // Picture slots: the one routine that replaces the picture shown, fitting the
 // view below the tab strip, the undo snapshot and the two-pass clear.
 #include <filesystem>
+#include <optional>
 
 #include "app/form1.h"
 #include "app/layout.h"
@@ -73,17 +74,27 @@ void TForm1::EndSnapshot() {
 
 bool TForm1::HasSnapshot() const { return Image5->HoldsGraphic(); }
 
+void TForm1::RestoreSnapshot() {
+  const TBitmap& snapshot = Image5->Picture().Bitmap();
+  ShowPicture(snapshot, PictureChange::kEdit);
+  Image4->SetHeight(Image1->Height());
+  Image4->SetWidth(Image1->Width());
+  RadioGroup2->SetItemIndex(-1);
+  SpeedButton4->SetEnabled(false);
+  SpeedButton6->SetEnabled(false);
+}
+
 // Empties the view, the loaded copy, the working copy and the overlay, then
 // returns both sliders to 0 (each change redraws through bricon).
 static void EmptySlotsAndResetSliders(TForm1& f) {
   for (TImage* slot : {f.Image1, f.Image2, f.Image3, f.Image4}) slot->Picture().Clear();
   f.metadata = {};
   f.NameFileInCaption();
-  f.TrackBar1->SetPosition(0);
-  f.TrackBar2->SetPosition(0);
+  f.ResetSliders();
 }
 
 void TForm1::ClearPictures() {
+  const PictureStep step(*this);
   EmptySlotsAndResetSliders(*this);
   moused = false;
   // Nothing is left to frame: the overlay goes with the picture.
@@ -95,8 +106,96 @@ void TForm1::SpeedButton7Click(void* /*Sender*/) { ClearPictures(); }
 
 void TForm1::Timer1Timer(void* /*Sender*/) {
   Timer1->SetEnabled(false);
+  // Empty already, unless a paste came in between: then the paste goes.
+  const PictureStep step(*this);
   EmptySlotsAndResetSliders(*this);
   LeaveTrimmingTab();
+}
+
+// ---- the slots as part of the picture's value ----
+
+namespace {
+
+bool SameSlot(const std::optional<TBitmap>& a, const std::optional<TBitmap>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  return !a || a->Handle() == b->Handle();
+}
+
+std::optional<TBitmap> SlotGraphic(const TImage* slot) {
+  const TBitmap* graphic = slot->Picture().Graphic();
+  if (!graphic) return std::nullopt;
+  return *graphic;  // shares the pixels until one of the two writes
+}
+
+void PutSlot(TImage* slot, const std::optional<TBitmap>& graphic) {
+  if (graphic) {
+    slot->Picture().Assign(&*graphic);
+  } else {
+    slot->Picture().Clear();
+  }
+}
+
+}  // namespace
+
+bool SlotsPart::operator==(const SlotsPart& other) const {
+  return SameSlot(view_, other.view_) && SameSlot(loaded_, other.loaded_) &&
+         SameSlot(work_, other.work_) && SameSlot(snapshot_, other.snapshot_) &&
+         undo_enabled_ == other.undo_enabled_ && changed_ == other.changed_ &&
+         shown_dropped_ == other.shown_dropped_;
+}
+
+void SlotsPart::AddStores(StoreList& stores) const {
+  for (const std::optional<TBitmap>* slot : {&view_, &loaded_, &work_, &snapshot_}) {
+    if (*slot && (*slot)->Handle()) stores.push_back((*slot)->Handle().get());
+  }
+}
+
+bool SlotsPart::CanStandIn() const {
+  return !shown_dropped_ && view_ && work_ && view_->SharesPixelsWith(*work_);
+}
+
+void SlotsPart::DropShown() {
+  view_.reset();
+  work_.reset();
+  shown_dropped_ = true;
+}
+
+void SlotsPart::RestoreShown(const TBitmap& shown) {
+  view_ = shown;
+  work_ = shown;
+  shown_dropped_ = false;
+}
+
+SlotsPart view::SlotsOwner::Keep(const TForm1& form) {
+  SlotsPart part;
+  part.view_ = SlotGraphic(form.Image1);
+  part.loaded_ = SlotGraphic(form.Image2);
+  part.work_ = SlotGraphic(form.Image3);
+  part.snapshot_ = SlotGraphic(form.Image5);
+  part.undo_enabled_ = form.SpeedButton4->Enabled();
+  part.changed_ = form.changed;
+  return part;
+}
+
+void view::SlotsOwner::Put(TForm1& form, const SlotsPart& part) {
+  PutSlot(form.Image1, part.view_);
+  PutSlot(form.Image2, part.loaded_);
+  PutSlot(form.Image3, part.work_);
+  PutSlot(form.Image5, part.snapshot_);
+  for (TImage* slot : {form.Image2, form.Image3}) {
+    if (const TBitmap* graphic = slot->Picture().Graphic()) {
+      slot->SetWidth(graphic->Width());
+      slot->SetHeight(graphic->Height());
+    }
+  }
+  form.SpeedButton4->SetEnabled(part.undo_enabled_);
+  form.SpeedButton6->SetEnabled(part.undo_enabled_);
+  form.changed = part.changed_;
+  form.moused = false;
+  if (part.view_) {
+    form.FitToWindow(part.view_->Width(), part.view_->Height(), true);
+    form.SetViewMode(ViewMode::kFitted);
+  }
 }
 
 }  // namespace lumikado

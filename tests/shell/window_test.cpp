@@ -130,10 +130,10 @@ TEST(ShellWindow, TabsArePickedByMouseAndKeyboard) {
   EXPECT_EQ(s.form.PageControl1->ActivePage(), s.form.TabSheet7);
   EXPECT_TRUE(s.Widget("TabSheet7")->isVisible());
   EXPECT_FALSE(s.Widget("TabSheet1")->isVisible());
-  // The hint's two lines, without the carriage return beside the line feed.
+  // The hint's lines, without the carriage return beside the line feed.
   EXPECT_EQ(s.Widget<QLabel>("Label6")->text(),
             QString::fromUtf8("ここではクリップボードに画像をコピーしたり\nクリップボードの画像を貼"
-                              "り付けたりします。"));
+                              "り付けたりします。\n戻せる操作: 0"));
   EXPECT_TRUE(s.Widget("PageControl1")->hasFocus()) << "a pick leaves the focus on the strip";
 
   // Without a picture the trimming tab sends the strip back.

@@ -1,0 +1,141 @@
+// Time and memory of the picture's history in one session through the user
+// driver: 20 mixed edits of a photo, then 20 steps back (Ctrl+Z) and 20
+// forward (Ctrl+Y). Prints each step's time, the median and the worst of the
+// steps back and forward, how many steps the history kept, and the peak
+// resident memory above the idle window, beside the bound the history is
+// built to: its budget plus 1.5 x W x H x 3.
+//
+//   build/bench/session_tool --make 8192x5464 /tmp/p45.jpg   (writes the photo once)
+//   /usr/bin/time -v build/bench/history_tool /tmp/p45.jpg
+//
+// A step is timed from the key to the window's state holding the step's
+// picture, fitted and with the tab shown describing it; painting it is the
+// front end's, as for every other change.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/history.h"
+#include "tests/support/user.h"
+
+namespace {
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+double Ms(const std::function<void()>& act) {
+  const auto t0 = std::chrono::steady_clock::now();
+  act();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void Summary(const char* what, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  std::printf("%s: median %.1f ms, worst %.1f ms over %zu steps\n", what, ms[ms.size() / 2],
+              ms.back(), ms.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lumikado;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: history_tool photo.jpg\n");
+    return 2;
+  }
+  testing::User user;
+  const long idle = StatusKb("VmRSS");
+  user.AnswerOpen(argv[1]);
+  user.Click("SpeedButton1");
+  const TBitmap* opened = user.SlotBitmap("Image1");
+  if (!opened) {
+    std::fprintf(stderr, "could not open %s\n", argv[1]);
+    return 1;
+  }
+  const double unit_mb = static_cast<double>(opened->Width()) * opened->Height() * 3 / 1048576;
+
+  auto tab = [&](const char* page) { user.PickTab(page); };
+  auto resize = [&](int percent) {
+    tab("TabSheet3");
+    user.TypeInto("Edit1", std::to_string(user.SlotBitmap("Image1")->Width() * percent / 100));
+    user.Click("SpeedButton3");
+  };
+  auto trim = [&](int preset) {
+    tab("TabSheet2");
+    user.PickItem("RadioGroup2", preset);
+    user.Click("SpeedButton5");
+  };
+  auto click = [&](const char* page, const char* button) {
+    tab(page);
+    user.Click(button);
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"sharpen", [&] { click("TabSheet4", "SpeedButton12"); }},
+      {"turn right", [&] { click("TabSheet4", "SpeedButton18"); }},
+      {"blur", [&] { click("TabSheet4", "SpeedButton13"); }},
+      {"trim 3:2", [&] { trim(0); }},
+      {"turn left", [&] { click("TabSheet4", "SpeedButton17"); }},
+      {"slider kept",
+       [&] {
+         tab("TabSheet4");
+         user.Slide("TrackBar1", 4);
+         tab("TabSheet3");
+       }},
+      {"resize 90%", [&] { resize(90); }},
+      {"undo resize", [&] { click("TabSheet3", "SpeedButton4"); }},
+      {"sharpen", [&] { click("TabSheet4", "SpeedButton12"); }},
+      {"turn right", [&] { click("TabSheet4", "SpeedButton18"); }},
+      {"turn right", [&] { click("TabSheet4", "SpeedButton18"); }},
+      {"blur", [&] { click("TabSheet4", "SpeedButton13"); }},
+      {"trim 4:3", [&] { trim(2); }},
+      {"undo trim", [&] { click("TabSheet2", "SpeedButton6"); }},
+      {"sharpen", [&] { click("TabSheet4", "SpeedButton12"); }},
+      {"turn left", [&] { click("TabSheet4", "SpeedButton17"); }},
+      {"blur", [&] { click("TabSheet4", "SpeedButton13"); }},
+      {"resize 80%", [&] { resize(80); }},
+      {"turn right", [&] { click("TabSheet4", "SpeedButton18"); }},
+      {"sharpen", [&] { click("TabSheet4", "SpeedButton12"); }},
+  };
+  for (const auto& [name, act] : edits) {
+    const double ms = Ms(act);
+    std::printf("edit %-12s %8.1f ms   now %6.0f MB above idle\n", name, ms,
+                (StatusKb("VmRSS") - idle) / 1024.0);
+  }
+  tab("TabSheet7");
+  std::printf("hint: %s\n", user.Caption("Label6").c_str());
+  std::vector<double> back, forward;
+  for (int i = 0; i < 20; ++i) {
+    if (!user.Enabled("SpeedButton19")) break;
+    back.push_back(Ms([&] { user.CtrlKey('z'); }));
+    std::printf("back    %8.1f ms\n", back.back());
+  }
+  for (int i = 0; i < 20; ++i) {
+    if (!user.Enabled("SpeedButton20")) break;
+    forward.push_back(Ms([&] { user.CtrlKey('y'); }));
+    std::printf("forward %8.1f ms\n", forward.back());
+  }
+  if (!user.Messages().empty()) {
+    std::fprintf(stderr, "unexpected message: %s\n", user.Messages().back().text.c_str());
+    return 1;
+  }
+  Summary("back", back);
+  Summary("forward", forward);
+  const double budget_mb = static_cast<double>(PictureHistory::DefaultBudget()) / 1048576;
+  const double peak_mb = (StatusKb("VmHWM") - idle) / 1024.0;
+  std::printf(
+      "W*H*3 = %.0f MB; peak %.0f MB above idle; bound %.0f MB (budget %.0f + 1.5 x %.0f)\n",
+      unit_mb, peak_mb, budget_mb + 1.5 * unit_mb, budget_mb, unit_mb);
+  return 0;
+}
