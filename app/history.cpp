@@ -171,6 +171,8 @@ void TForm1::PutPicture(const PictureState& state) {
   view::SlotsOwner::Put(*this, state.images);
   io::FilesOwner::Put(*this, state.files);
   retouch::SlidersOwner::Put(*this, state.sliders);
+  // The title names the file of the picture that came back.
+  NameFileInCaption();
   // The tab shown describes the picture that came back: no frame of the
   // picture before stays on it, and the size line names the new one.
   if (TabSheet2->Visible() && PictureShown()) {

@@ -18,11 +18,11 @@ namespace {
 
 // What a user can tell apart of the picture's state: the pixels shown, the
 // working copy, the 元に戻す snapshot, the sliders, the names a save starts
-// from.
+// from, and the window's title, which names the file.
 struct Seen {
   std::optional<std::vector<uint8_t>> view, work, snapshot;
   int brightness = 0, contrast = 0;
-  std::string filname, origin;
+  std::string filname, origin, title;
   bool undo = false;
   bool operator==(const Seen&) const = default;
 };
@@ -41,6 +41,7 @@ Seen Look(User& user) {
   s.contrast = user.Position("TrackBar2");
   s.filname = user.form().filname;
   s.origin = user.form().origin;
+  s.title = user.form().Caption;
   s.undo = user.Enabled("SpeedButton6");
   return s;
 }
