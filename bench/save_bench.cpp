@@ -141,8 +141,11 @@ lumikado::TPhotoMetadata CameraMetadata() {
   meta.exif.resize(sizeof kExifId + tiff.size());
   std::copy(std::begin(kExifId), std::end(kExifId), meta.exif.begin());
   std::copy(tiff.begin(), tiff.end(), meta.exif.begin() + sizeof kExifId);
-  const std::string xmp =
-      std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+  // Built by appending, which GCC 12 does not mistake for a copy out of
+  // bounds once inlined into a unity build.
+  std::string xmp = "http://ns.adobe.com/xap/1.0/";
+  xmp.push_back('\0');
+  xmp +=
       "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
       "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
       "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' xmlns:xmp='http://ns.adobe.com/xap/1.0/' "

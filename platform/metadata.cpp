@@ -322,8 +322,11 @@ std::vector<uint8_t> FixXmp(const std::vector<uint8_t>& block, const TBitmap& pi
   std::string encoded;
   if (Exiv2::XmpParser::encode(encoded, xmp, Exiv2::XmpParser::useCompactFormat, 0) != 0) return {};
   if (encoded.size() + kXmpId.size() > kSegmentData) return {};
-  std::vector<uint8_t> fixed(kXmpId.begin(), kXmpId.end());
-  fixed.insert(fixed.end(), encoded.begin(), encoded.end());
+  // Sized once and copied into: growing a vector made from the identifier
+  // alone is what GCC 12 mistakes for a copy out of bounds once inlined.
+  std::vector<uint8_t> fixed(kXmpId.size() + encoded.size());
+  std::copy(kXmpId.begin(), kXmpId.end(), fixed.begin());
+  std::copy(encoded.begin(), encoded.end(), fixed.begin() + static_cast<ptrdiff_t>(kXmpId.size()));
   return fixed;
 }
 

@@ -19,12 +19,12 @@ namespace {
 // What a user can tell apart of the picture's state: the pixels shown, the
 // working copy, the 元に戻す snapshot, the sliders, the names a save starts
 // from, and the window's title, which names the file.
-struct Seen {
+struct StepSeen {
   std::optional<std::vector<uint8_t>> view, work, snapshot;
   int brightness = 0, contrast = 0;
   std::string filname, origin, title;
   bool undo = false;
-  bool operator==(const Seen&) const = default;
+  bool operator==(const StepSeen&) const = default;
 };
 
 std::optional<std::vector<uint8_t>> BytesOf(const TBitmap* bitmap) {
@@ -32,8 +32,8 @@ std::optional<std::vector<uint8_t>> BytesOf(const TBitmap* bitmap) {
   return Bytes(*bitmap);
 }
 
-Seen Look(User& user) {
-  Seen s;
+StepSeen LookAtStep(User& user) {
+  StepSeen s;
   s.view = BytesOf(user.form().Image1->Picture().Graphic());
   s.work = BytesOf(user.form().Image3->Picture().Graphic());
   s.snapshot = BytesOf(user.form().Image5->Picture().Graphic());
@@ -130,17 +130,17 @@ TEST(History, EveryChangeIsAStepBackAndForward) {
     User user;
     user.AnswerOpen(a);
     user.Click("SpeedButton1");
-    const Seen opened = Look(user);
+    const StepSeen opened = LookAtStep(user);
     change.make(user, folder);
     user.Advance(300);  // a clear's second pass, if any
-    const Seen after = Look(user);
+    const StepSeen after = LookAtStep(user);
     ASSERT_NE(after, opened);
     user.PickTab("TabSheet7");  // no size field keeps the keys
     // Back as many steps as the change made, to the picture as opened.
-    for (int i = 0; i < 8 && Look(user) != opened; ++i) user.CtrlKey('z');
-    EXPECT_EQ(Look(user), opened);
+    for (int i = 0; i < 8 && LookAtStep(user) != opened; ++i) user.CtrlKey('z');
+    EXPECT_EQ(LookAtStep(user), opened);
     for (int i = 0; i < 8 && user.Enabled("SpeedButton20"); ++i) user.CtrlKey('y');
-    EXPECT_EQ(Look(user), after);
+    EXPECT_EQ(LookAtStep(user), after);
     // One more back is the empty window the session started with.
     for (int i = 0; i < 16 && user.Enabled("SpeedButton19"); ++i) user.Click("SpeedButton19");
     EXPECT_FALSE(user.HoldsGraphic("Image1"));
@@ -152,19 +152,19 @@ TEST(History, EachTurnAndEditIsOneStepAndForwardGivesTheSameBytes) {
   User user;
   user.OpenPhoto(50, 30);
   user.PickTab("TabSheet4");
-  std::vector<Seen> seen = {Look(user)};
+  std::vector<StepSeen> seen = {LookAtStep(user)};
   for (const char* button : {"SpeedButton17", "SpeedButton12", "SpeedButton18", "SpeedButton18",
                              "SpeedButton13", "SpeedButton17"}) {
     user.Click(button);
-    seen.push_back(Look(user));
+    seen.push_back(LookAtStep(user));
   }
   for (size_t i = seen.size() - 1; i-- > 0;) {
     user.CtrlKey('z');
-    EXPECT_EQ(Look(user), seen[i]) << i;
+    EXPECT_EQ(LookAtStep(user), seen[i]) << i;
   }
   for (size_t i = 1; i < seen.size(); ++i) {
     user.CtrlKey('z', true);  // Ctrl+Shift+Z
-    EXPECT_EQ(Look(user), seen[i]) << i;
+    EXPECT_EQ(LookAtStep(user), seen[i]) << i;
   }
   EXPECT_FALSE(user.Enabled("SpeedButton20"));
 }
@@ -235,13 +235,13 @@ TEST(History, ASliderMovedSinceTheLastStepComesBackForward) {
   User user;
   user.OpenPhoto(40, 30);
   user.PickTab("TabSheet4");
-  const Seen opened = Look(user);
+  const StepSeen opened = LookAtStep(user);
   user.Slide("TrackBar1", 12);
-  const Seen moved = Look(user);
+  const StepSeen moved = LookAtStep(user);
   user.CtrlKey('z');
-  EXPECT_EQ(Look(user), opened);
+  EXPECT_EQ(LookAtStep(user), opened);
   user.CtrlKey('y');
-  EXPECT_EQ(Look(user), moved);
+  EXPECT_EQ(LookAtStep(user), moved);
   EXPECT_EQ(user.Caption("Label1"), std::string(texts::kBrightness) + "12");
 }
 
@@ -250,31 +250,31 @@ TEST(History, InASizeFieldTheKeysLeaveTheHistory) {
   user.OpenPhoto(40, 30);
   user.PickTab("TabSheet4");
   user.Click("SpeedButton12");
-  const Seen sharpened = Look(user);
+  const StepSeen sharpened = LookAtStep(user);
   user.PickTab("TabSheet3");
   user.Focus("Edit1");
   user.CtrlKey('z');
-  EXPECT_EQ(Look(user), sharpened);
+  EXPECT_EQ(LookAtStep(user), sharpened);
   user.PickTab("TabSheet4");  // the field is no longer on screen
   user.CtrlKey('z');
-  EXPECT_NE(Look(user), sharpened);
+  EXPECT_NE(LookAtStep(user), sharpened);
 }
 
 TEST(History, UndoButtonsKeepTheirOneSnapshotAndAreSteps) {
   User user;
   user.OpenPhoto(60, 40);
-  const Seen opened = Look(user);
+  const StepSeen opened = LookAtStep(user);
   TrimWithPreset(user, 0);
-  const Seen trimmed = Look(user);
+  const StepSeen trimmed = LookAtStep(user);
   EXPECT_TRUE(trimmed.undo);
   user.Click("SpeedButton6");
-  EXPECT_EQ(Look(user).view, opened.view);
+  EXPECT_EQ(LookAtStep(user).view, opened.view);
   EXPECT_FALSE(user.Enabled("SpeedButton4"));
   user.CtrlKey('z');
-  EXPECT_EQ(Look(user), trimmed);
+  EXPECT_EQ(LookAtStep(user), trimmed);
   EXPECT_TRUE(user.Enabled("SpeedButton4"));  // the snapshot's buttons come back with it
   user.Click("SpeedButton6");                 // and restore the same snapshot
-  EXPECT_EQ(Look(user).view, opened.view);
+  EXPECT_EQ(LookAtStep(user).view, opened.view);
 }
 
 TEST(History, OldestStepsGoFirstBeyondTheBudget) {
@@ -284,7 +284,7 @@ TEST(History, OldestStepsGoFirstBeyondTheBudget) {
   user.OpenPhoto(100, 100);
   user.PickTab("TabSheet4");
   for (int i = 0; i < 6; ++i) user.Click(i % 2 ? "SpeedButton12" : "SpeedButton13");
-  const Seen last = Look(user);
+  const StepSeen last = LookAtStep(user);
   user.PickTab("TabSheet7");
   int back = 0;
   while (back < 16 && user.Enabled("SpeedButton19")) {
@@ -296,7 +296,7 @@ TEST(History, OldestStepsGoFirstBeyondTheBudget) {
   EXPECT_TRUE(user.HoldsGraphic("Image1"));  // the oldest kept is an edit, not the empty window
   EXPECT_NE(user.Caption("Label6").find(texts::kHistoryLetGo), std::string::npos);
   for (int i = 0; i < 16 && user.Enabled("SpeedButton20"); ++i) user.Click("SpeedButton20");
-  EXPECT_EQ(Look(user), last);
+  EXPECT_EQ(LookAtStep(user), last);
 }
 
 TEST(History, TurnsKeepOnlyThemselves) {
@@ -305,10 +305,10 @@ TEST(History, TurnsKeepOnlyThemselves) {
   User user;
   user.OpenPhoto(100, 60);
   user.PickTab("TabSheet4");
-  const Seen opened = Look(user);
+  const StepSeen opened = LookAtStep(user);
   for (int i = 0; i < 7; ++i) user.Click("SpeedButton18");
   for (int i = 0; i < 7; ++i) user.CtrlKey('z');
-  EXPECT_EQ(Look(user), opened);
+  EXPECT_EQ(LookAtStep(user), opened);
   user.PickTab("TabSheet7");
   EXPECT_EQ(user.Caption("Label6").find(texts::kHistoryLetGo), std::string::npos);
 }
