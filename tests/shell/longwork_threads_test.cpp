@@ -12,7 +12,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -272,18 +271,8 @@ void ShowOnAdjustTab(HeldWorkShell& s, const TBitmap& picture) {
 // left to the test.
 QPoint TrackEnd(HeldWorkShell& s) {
   auto* slider = s.window.findChild<QSlider*>(QStringLiteral("TrackBar1"));
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = Qt::Horizontal;
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  const QRect groove =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-  const QRect handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect groove = SliderPart(slider, QStyle::SC_SliderGroove);
+  const QRect handle = SliderPart(slider, QStyle::SC_SliderHandle);
   return slider->mapTo(&s.window, QPoint(groove.right() - 1, handle.center().y()));
 }
 

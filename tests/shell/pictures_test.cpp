@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -407,16 +406,7 @@ TEST(ShellPictures, ADraggedThumbIsPreviewedAndTheViewRedrawnWhenLetGo) {
   const qreal ratio = view->devicePixelRatioF();
   const QSize device = view->size() * ratio;
   auto* slider = s.Widget<QSlider>("TrackBar2");
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = Qt::Horizontal;
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  const QRect handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect handle = SliderPart(slider, QStyle::SC_SliderHandle);
   QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
   const QPoint end(slider->width() - 1, handle.center().y());
   QTest::mouseMove(slider, end);

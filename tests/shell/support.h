@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QSlider>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -69,5 +71,9 @@ constexpr int kPatienceMs = 60000;
 
 // A JPEG of `w` x `h` with the test pattern, in a fresh folder.
 std::string PatternJpeg(int w, int h, const std::string& name = "photo.jpg");
+
+// Where the slider's style draws a part of it (SC_SliderGroove,
+// SC_SliderHandle), in the slider's own pixels: where a user aims.
+QRect SliderPart(const QSlider* slider, QStyle::SubControl part);
 
 }  // namespace lumikado::shell::testing

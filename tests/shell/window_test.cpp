@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QRawFont>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -200,16 +199,7 @@ TEST(ShellWindow, SlidersMoveByDragAndByKeysInStepsOfFour) {
   auto* slider = s.Widget<QSlider>("TrackBar1");
   ASSERT_TRUE(slider->isVisible());
 
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = Qt::Horizontal;
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  const QRect handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect handle = SliderPart(slider, QStyle::SC_SliderHandle);
   QTest::mousePress(slider, Qt::LeftButton, {}, handle.center());
   QTest::mouseMove(slider, QPoint(slider->width() - 1, handle.center().y()));
   QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, handle.center().y()));
