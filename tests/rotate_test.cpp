@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,15 +13,6 @@
 
 namespace lumikado::testing {
 namespace {
-
-TBitmap RandomPicture(int32_t w, int32_t h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  return MakeBitmap(w, h, [&](int32_t, int32_t) {
-    return TTriple{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
-                   static_cast<uint8_t>(byte(rng))};
-  });
-}
 
 // A quarter turn made another way: the picture mirrored along its diagonal
 // (rows become columns), then the rows reversed for a clockwise turn or their
@@ -44,9 +34,9 @@ TEST(TurnQuarter, EqualsAPlainTransposeAtEverySize) {
                                                {65, 63}, {129, 70}, {200, 3}, {3, 200}, {257, 131}};
   uint32_t seed = 1;
   std::vector<TBitmap> pictures;
-  for (auto [w, h] : sizes) pictures.push_back(RandomPicture(w, h, seed++));
+  for (auto [w, h] : sizes) pictures.push_back(NoiseBitmap(w, h, seed++));
   TBitmap cut;
-  cut.AssignRect(RandomPicture(300, 200, seed++), TRect{17, 5, 17 + 131, 5 + 190});
+  cut.AssignRect(NoiseBitmap(300, 200, seed++), TRect{17, 5, 17 + 131, 5 + 190});
   ASSERT_FALSE(cut.OwnsPixelsAlone());
   pictures.push_back(cut);
   for (const TBitmap& picture : pictures) {
@@ -69,7 +59,7 @@ TEST(TurnQuarter, EqualsAPlainTransposeAtEverySize) {
 
 TEST(TurnButtons, TurnThePictureAsShownAndBackExactly) {
   User user;
-  const TBitmap picture = RandomPicture(120, 90, 11);
+  const TBitmap picture = NoiseBitmap(120, 90, 11);
   user.PasteAndAdjust(picture);
   user.Slide("TrackBar1", 4);
   user.Slide("TrackBar2", -8);

@@ -30,6 +30,7 @@ namespace lumikado::shell::testing {
 namespace {
 
 using lumikado::testing::MakeBitmap;
+using lumikado::testing::NoiseBitmap;
 using lumikado::testing::SolidBitmap;
 
 constexpr TTriple kRed{0, 0, 255};
@@ -163,14 +164,6 @@ TEST(ShellPictures, TheScaledViewIsMadeOncePerChange) {
   EXPECT_EQ(s.Grab().pixel(50, 120), Rgb(kBlue));
 }
 
-TBitmap Noise(int w, int h, unsigned seed) {
-  std::mt19937 random(seed);
-  return MakeBitmap(w, h, [&](int, int) {
-    return TTriple{static_cast<uint8_t>(random()), static_cast<uint8_t>(random()),
-                   static_cast<uint8_t>(random())};
-  });
-}
-
 // The part of a grabbed window that a widget covers, in device pixels.
 QImage Region(const QImage& shot, const QWidget* widget, qreal ratio) {
   const QRect r = widget->geometry();
@@ -181,7 +174,7 @@ QImage Region(const QImage& shot, const QWidget* widget, qreal ratio) {
 // scaled copy replaces it when the picture rests, and then stays.
 TEST(ShellPictures, ALargeChangeShowsADraftFirstThenTheExactCopy) {
   Shell s;
-  const TBitmap noise = Noise(2400, 1800, 3);
+  const TBitmap noise = NoiseBitmap(2400, 1800, 3);
   s.Event([&] {
     s.form.Image1->Picture().Assign(&noise);
     s.form.Image1->SetBounds(0, 90, 200, 150);
@@ -228,7 +221,7 @@ class ChangeBeforeDelivery : public QObject {
 // picture has changed is dropped, and the new picture gets its own.
 TEST(ShellPictures, AnExactCopyOfAPictureNoLongerShownIsDropped) {
   Shell s;
-  const TBitmap first = Noise(2400, 1800, 3), second = Noise(2400, 1800, 4);
+  const TBitmap first = NoiseBitmap(2400, 1800, 3), second = NoiseBitmap(2400, 1800, 4);
   s.Event([&] {
     s.form.Image1->Picture().Assign(&first);
     s.form.Image1->SetBounds(0, 90, 200, 150);
@@ -356,7 +349,7 @@ TEST(ShellPictureConversions, ShrinkingAveragesEachBox) {
 }
 
 TEST(ShellPictureConversions, TheDraftIsExactForSmallBoxesAndCloseForLarge) {
-  const TBitmap noise = Noise(300, 200, 5);
+  const TBitmap noise = NoiseBitmap(300, 200, 5);
   EXPECT_FALSE(DraftDiffers(noise, 150, 100));
   EXPECT_EQ(DraftForDisplay(noise, 150, 100), ScaleForDisplay(noise, 150, 100));
   const TBitmap smooth = MakeBitmap(3000, 2000, [](int x, int y) {
@@ -375,7 +368,7 @@ TEST(ShellPictureConversions, TheDraftIsExactForSmallBoxesAndCloseForLarge) {
 // made: its draft where the draft differs, else its exact scaled copy.
 TEST(ShellPictureConversions, APreviewShowsThePicturesOwnDraft) {
   for (const QSize size : {QSize(2400, 1800), QSize(300, 200)}) {
-    const TBitmap noise = Noise(size.width(), size.height(), 7);
+    const TBitmap noise = NoiseBitmap(size.width(), size.height(), 7);
     auto inverted = [&noise](int32_t x, int32_t y) {
       const TTriple p = noise.Pixel(x, y);
       return TTriple{static_cast<uint8_t>(255 - p.B), static_cast<uint8_t>(255 - p.G),
@@ -395,7 +388,7 @@ TEST(ShellPictureConversions, APreviewShowsThePicturesOwnDraft) {
 // draft and the picture itself stays; let go, the picture is redrawn once.
 TEST(ShellPictures, ADraggedThumbIsPreviewedAndTheViewRedrawnWhenLetGo) {
   Shell s;
-  const TBitmap noise = Noise(2400, 1800, 9);
+  const TBitmap noise = NoiseBitmap(2400, 1800, 9);
   s.Event([&] {
     s.form.PageControl1->SetActivePage(s.form.TabSheet4);
     s.form.Image1->Picture().Assign(&noise);
@@ -434,7 +427,7 @@ TEST(ShellPictures, ADraggedThumbIsPreviewedAndTheViewRedrawnWhenLetGo) {
 // A cut shows its source's pixels through the source's stride: every way the
 // screen reads it gives what a packed copy of the same pixels gives.
 TEST(ShellPictureConversions, ACutReadsAsACopyOfItsPixels) {
-  const TBitmap noise = Noise(300, 200, 6);
+  const TBitmap noise = NoiseBitmap(300, 200, 6);
   TBitmap cut;
   cut.AssignRect(noise, TRect{17, 9, 250, 170});
   TBitmap packed;
@@ -477,7 +470,7 @@ TEST(ShellHiDpi, TheFittedViewIsDrawnAtDevicePixels) {
   Shell s;
   auto* view = s.Widget<ImageView>("Image1");
   if (view->devicePixelRatioF() != 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
-  const TBitmap noise = Noise(1600, 1200, 9);
+  const TBitmap noise = NoiseBitmap(1600, 1200, 9);
   s.Event([&] {
     s.form.Image1->Picture().Assign(&noise);
     s.form.Image1->SetBounds(0, 90, 400, 300);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "imaging/adjust.h"
@@ -386,6 +387,15 @@ TBitmap PatternBitmap(int32_t w, int32_t h) {
     return TTriple{static_cast<uint8_t>(255 * x / std::max(w - 1, 1)),
                    static_cast<uint8_t>(255 * y / std::max(h - 1, 1)),
                    static_cast<uint8_t>(255 * (x + y) / std::max(w + h - 2, 1))};
+  });
+}
+
+TBitmap NoiseBitmap(int32_t w, int32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  return MakeBitmap(w, h, [&](int32_t, int32_t) {
+    return TTriple{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
+                   static_cast<uint8_t>(byte(rng))};
   });
 }
 

@@ -243,6 +243,8 @@ inline constexpr TTriple kYellow{0, 255, 255};
 TBitmap GreyBitmap(int32_t w, int32_t h, const std::vector<uint8_t>& values);
 // A smooth colour pattern that compresses well and shows orientation.
 TBitmap PatternBitmap(int32_t w, int32_t h);
+// Random bytes from a seed: every rounding and every channel differs.
+TBitmap NoiseBitmap(int32_t w, int32_t h, uint32_t seed);
 // The pixels' bytes, rows top to bottom, B G R.
 std::vector<uint8_t> Bytes(const TBitmap& bitmap);
 // Bytes through the brightness and contrast table of the sliders at t and c.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <random>
 #include <vector>
 
 #include "imaging/adjust.h"
@@ -16,15 +15,6 @@
 
 namespace lumikado::testing {
 namespace {
-
-TBitmap RandomPicture(int32_t w, int32_t h, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  return MakeBitmap(w, h, [&](int32_t, int32_t) {
-    return TTriple{static_cast<uint8_t>(byte(rng)), static_cast<uint8_t>(byte(rng)),
-                   static_cast<uint8_t>(byte(rng))};
-  });
-}
 
 // The bytes f makes on one thread, and on every thread.
 template <typename F>
@@ -61,7 +51,7 @@ TEST(Strips, PassAnExceptionOn) {
 }
 
 TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
-  const TBitmap src = RandomPicture(1501, 700, 1);
+  const TBitmap src = NoiseBitmap(1501, 700, 1);
   // 3002 x 1400 doubles, which keeps each source row filtered for the target
   // rows of its neighbours in the strip.
   const std::pair<int32_t, int32_t> sizes[] = {{750, 350},   {1000, 467},  {701, 333},
@@ -73,12 +63,12 @@ TEST(Strips, ResamplerGivesTheSameBytesOnEveryThread) {
   }
   // Halving keeps what it made of a source row for the next target row of
   // its strip.
-  const TBitmap even = RandomPicture(1500, 700, 1);
+  const TBitmap even = NoiseBitmap(1500, 700, 1);
   ExpectSameOnOneAndAllThreads([&] { return Bytes(AreaResample(even, 750, 350)); });
 }
 
 TEST(Strips, FiltersGiveTheSameBytesOnEveryThread) {
-  const TBitmap src = RandomPicture(3000, 300, 2);
+  const TBitmap src = NoiseBitmap(3000, 300, 2);
   TKernel3x3 other{1, -2, 3, -4, 5, -6, 7, -8, 9};
   for (auto [kernel, divisor] : {std::pair{kSharpenKernel, 16}, {kBlurKernel, 9}, {other, 3}}) {
     ExpectSameOnOneAndAllThreads([&, kernel = kernel, divisor = divisor] {
@@ -90,7 +80,7 @@ TEST(Strips, FiltersGiveTheSameBytesOnEveryThread) {
 }
 
 TEST(Strips, SliderGivesTheSameBytesOnEveryThread) {
-  const TBitmap work = RandomPicture(3000, 300, 3);
+  const TBitmap work = NoiseBitmap(3000, 300, 3);
   for (auto [t, c] : {std::pair{5, -3}, {0, 0}, {-16, 16}}) {
     ExpectSameOnOneAndAllThreads([&, t = t, c = c] {
       TBitmap view;
@@ -121,7 +111,7 @@ TEST(Strips, BandsOfLongWorkPollTheSameAndGiveTheSameBytes) {
   }
   EXPECT_EQ(polls, (std::vector<int64_t>{5, 5}));
 
-  const TBitmap src = RandomPicture(3000, 2000, 6);
+  const TBitmap src = NoiseBitmap(3000, 2000, 6);
   ExpectSameOnOneAndAllThreads([&] {
     TProgress progress;
     TBitmap out;
@@ -135,16 +125,16 @@ TEST(Strips, BandsOfLongWorkPollTheSameAndGiveTheSameBytes) {
 }
 
 TEST(Strips, RectangleCopyGivesTheSameBytesOnEveryThread) {
-  TBitmap src = RandomPicture(3000, 400, 4);
+  TBitmap src = NoiseBitmap(3000, 400, 4);
   ExpectSameOnOneAndAllThreads([&] {
-    TBitmap cut = RandomPicture(2900, 390, 5);
+    TBitmap cut = NoiseBitmap(2900, 390, 5);
     cut.Canvas().CopyRect(TRect{-7, 3, 2800, 390}, src.Canvas(), TRect{50, -2, 2857, 385});
     return Bytes(cut);
   });
 }
 
 TEST(Strips, QuarterTurnGivesTheSameBytesOnEveryThread) {
-  const TBitmap src = RandomPicture(3001, 700, 6);
+  const TBitmap src = NoiseBitmap(3001, 700, 6);
   for (TQuarterTurn turn : {TQuarterTurn::Clockwise, TQuarterTurn::Anticlockwise})
     ExpectSameOnOneAndAllThreads([&] { return Bytes(TurnQuarter(src, turn)); });
 }
