@@ -18,12 +18,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-# Processor seconds (user and system) of every command this shell (a lane is
-# a shell of its own) has run to its end.
+# Processor seconds (user and system) of every command the lane's shell (the
+# script's, or lane 2's own) has run to its end. Read from the lane's shell,
+# not from the subshell of the command substitution that asks.
 ticks=$(getconf CLK_TCK)
+lane_pid=$$
 cpu_seconds() {
   local stat
-  read -ra stat </proc/$BASHPID/stat
+  read -ra stat </proc/$lane_pid/stat
   echo $(((stat[15] + stat[16]) / ticks))
 }
 mkdir -p build-logs
@@ -91,6 +93,7 @@ lane2() {
 set -m
 (
   trap - EXIT
+  lane_pid=$BASHPID
   lane2
 ) >build-logs/lane2.log 2>&1 &
 lane2_pid=$!
