@@ -505,7 +505,7 @@ class Session {
     Picture view, work;
     int brightness = 0, contrast = 0;
     std::string filname, origin;
-    TPhotoMetadata metadata;
+    lumikado::TPhotoMetadata metadata;
     bool operator==(const State&) const = default;
   };
   State Now() {
