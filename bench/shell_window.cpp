@@ -9,7 +9,6 @@
 //   <build>/bench/shell_window_bench --benchmark_repetitions=9
 //       --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +26,7 @@
 #include "shell/main_window.h"
 #include "shell/picture.h"
 #include "shell/widgets.h"
+#include "tests/support/jpeg_writer.h"
 
 namespace {
 
@@ -42,23 +42,6 @@ TBitmap Photo(int w, int h, uint8_t tint) {
       rows[y][x] = TTriple{static_cast<uint8_t>(x * 255 / w), static_cast<uint8_t>(y * 255 / h),
                            static_cast<uint8_t>(tint ^ ((x ^ y) & 63))};
   return b;
-}
-
-// Adobe RGB (1998): its primaries, D65 and gamma 2.2.
-std::vector<uint8_t> AdobeRgb() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(gamma);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
 }
 
 struct Window {
@@ -144,7 +127,7 @@ void ShowFitted(Window& win, const TBitmap& photo, bool tagged = false) {
     win.form.Image1->Picture().Assign(&photo);
     win.form.Image3->Picture().Assign(&photo);
     win.form.FitToWindow(photo.Width(), photo.Height(), true);
-    win.form.metadata.icc = tagged ? AdobeRgb() : std::vector<uint8_t>{};
+    win.form.metadata.icc = tagged ? lumikado::testing::AdobeRgbProfile() : std::vector<uint8_t>{};
   });
   win.view->repaint();
 }
@@ -273,7 +256,8 @@ void BM_ScreenColours(benchmark::State& state) {
   lumikado::ThreadLimit threads(state.range(1) ? static_cast<int>(state.range(1))
                                                : lumikado::MaxThreads());
   const QImage view = lumikado::shell::ScaleForDisplay(Photo(w, h, 0), w, h);
-  const auto transform = lumikado::shell::ScreenTransform::For(AdobeRgb());
+  const auto transform =
+      lumikado::shell::ScreenTransform::For(lumikado::testing::AdobeRgbProfile());
   for (auto _ : state) {
     QImage out = transform->Converted(view);
     benchmark::DoNotOptimize(out.constBits());

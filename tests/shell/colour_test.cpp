@@ -13,27 +13,13 @@
 #include <vector>
 
 #include "tests/shell/support.h"
+#include "tests/support/jpeg_writer.h"
 #include "tests/support/user.h"
 
 namespace lumikado::shell::testing {
 namespace {
 
-// Adobe RGB (1998) as Little CMS builds it: its primaries, D65 and gamma 2.2.
-std::vector<uint8_t> AdobeRgbProfile() {
-  cmsCIExyY white;
-  cmsWhitePointFromTemp(&white, 6504);
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsFreeToneCurve(gamma);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(profile, nullptr, &size);
-  std::vector<uint8_t> bytes(size);
-  cmsSaveProfileToMem(profile, bytes.data(), &size);
-  cmsCloseProfile(profile);
-  return bytes;
-}
+using lumikado::testing::AdobeRgbProfile;
 
 // The colour Little CMS makes of an Adobe RGB one on an sRGB screen.
 TTriple ToSrgb(const std::vector<uint8_t>& icc, TTriple c) {

@@ -9,6 +9,7 @@
 
 // libjpeg's header needs <cstdio> first.
 #include <jpeglib.h>
+#include <lcms2.h>
 
 namespace lumikado::testing {
 
@@ -222,6 +223,22 @@ std::vector<uint8_t> ClaimSize(std::vector<uint8_t> file, int width, int height)
   file[sof + 7] = static_cast<uint8_t>(width >> 8);
   file[sof + 8] = static_cast<uint8_t>(width);
   return file;
+}
+
+std::vector<uint8_t> AdobeRgbProfile() {
+  cmsCIExyY white;
+  cmsWhitePointFromTemp(&white, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
 }
 
 }  // namespace lumikado::testing

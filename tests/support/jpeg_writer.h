@@ -89,4 +89,8 @@ std::vector<uint8_t> RepeatScan(const std::vector<uint8_t>& file, size_t scan, i
 // The file with its frame header claiming width x height pixels.
 std::vector<uint8_t> ClaimSize(std::vector<uint8_t> file, int width, int height);
 
+// Adobe RGB (1998) as Little CMS builds it: its primaries, D65 and gamma 2.2;
+// the profile of a photo whose colours differ from sRGB's.
+std::vector<uint8_t> AdobeRgbProfile();
+
 }  // namespace lumikado::testing
