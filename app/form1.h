@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/form_fields.h"
 #include "app/history.h"
 #include "app/picture_state.h"
 #include "platform/controls.h"
@@ -152,34 +153,13 @@ class TForm1 : public TForm, public PictureFiles {
   // the neighbour buttons start from it. A save leaves it (unlike filname,
   // which a 'k-' save renames), and so does clearing.
   std::string last_opened;
-  // view/ (slots.cpp): the picture shown is no longer the file as opened:
-  // every edit and a paste (it is in no file) set it, an opened file clears
-  // it. The sliders' positions count besides (PictureChanged).
-  bool changed = false;
+  // view/ (slots.cpp): whether the picture shown is still its file
+  // (view_fields.changed()).
+  ViewFields view_fields;
 
-  // trim/: the crop frame in view pixels; all 0 while none is drawn.
-  int32_t x1 = 0;
-  int32_t x2 = 0;
-  int32_t y1 = 0;
-  int32_t y2 = 0;
-  // trim/: a frame is drawn on the overlay and Label14 names its crop size
-  // (trix x triy): the only state in which the trim cuts.
-  bool framed = false;
-  // trim/ (drag.cpp): what the mouse holds on the overlay.
-  trim::DragMode size = trim::kNoDrag;
-  // trim/ (drag.cpp): the press on the overlay, view pixels: the press point
-  // for a corner, its offset from (x1, y1) for a move.
-  int32_t tx = 0;
-  int32_t ty = 0;
-  // trim/ (presets.cpp): the ratio preset's width part (3 of 3:2) and height
-  // part; 0 before a choice.
-  int32_t wx = 0;
-  int32_t hy = 0;
-  // trim/ (presets.cpp): the crop size in full pixels, as Label14 shows it.
-  int32_t trix = 0;
-  int32_t triy = 0;
-  // trim/: full pixels per view pixel, measured on the width.
-  double bai = 0;
+  // trim/: the crop frame, the drag on the overlay, the ratio, the crop size
+  // and the scale (crop.x1() ... crop.bai()).
+  CropFields crop;
 
   // retouch/ (resize_tab.cpp): one size field is writing the other, which
   // then does not write back.
@@ -214,7 +194,7 @@ class TForm1 : public TForm, public PictureFiles {
   // The photo's slots are in its colour profile (metadata.icc); the overlay is none.
   const std::vector<uint8_t>& ColourProfileOf(const TImage& slot) const override;
   // The picture shown was changed where it stands (a filter).
-  void MarkEdited() { changed = true; }
+  void MarkEdited();
   // The window's caption: the file's name before the program's while a
   // picture opened from a file is shown (origin), the program's alone
   // otherwise. ShowPicture and clearing keep it so.

@@ -1,9 +1,10 @@
 // Time and memory of the picture's history in one session through the user
 // driver: 20 mixed edits of a photo, then 20 steps back (Ctrl+Z) and 20
-// forward (Ctrl+Y). Prints each step's time, the median and the worst of the
-// steps back and forward, how many steps the history kept, and the peak
-// resident memory above the idle window, beside the bound the history is
-// built to: its budget plus 1.5 x W x H x 3.
+// forward (Ctrl+Y). Prints each step's time and the kernel's share of it (the
+// first touch of fresh pages), the median and the worst of the steps back and
+// forward, how many steps the history kept, and the peak resident memory
+// above the idle window, beside the bound the history is built to: its budget
+// plus 1.5 x W x H x 3.
 //
 //   build/bench/session_tool --make 8192x5464 /tmp/p45.jpg   (writes the photo once)
 //   /usr/bin/time -v build/bench/history_tool /tmp/p45.jpg
@@ -11,6 +12,8 @@
 // A step is timed from the key to the window's state holding the step's
 // picture, fitted and with the tab shown describing it; painting it is the
 // front end's, as for every other change.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,10 +38,23 @@ long StatusKb(const char* field) {
   return -1;
 }
 
+// The processor time of the whole program in the kernel: for a step, mostly
+// the first touch of the fresh pages its picture is written into.
+double SystemMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_stime.tv_usec) / 1e3;
+}
+double last_system_ms = 0;
+
 double Ms(const std::function<void()>& act) {
+  const double system0 = SystemMs();
   const auto t0 = std::chrono::steady_clock::now();
   act();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const auto t1 = std::chrono::steady_clock::now();
+  last_system_ms = SystemMs() - system0;
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
 void Summary(const char* what, std::vector<double> ms) {
@@ -119,12 +135,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 20; ++i) {
     if (!user.Enabled("SpeedButton19")) break;
     back.push_back(Ms([&] { user.CtrlKey('z'); }));
-    std::printf("back    %8.1f ms\n", back.back());
+    std::printf("back    %8.1f ms  (kernel %6.1f ms)\n", back.back(), last_system_ms);
   }
   for (int i = 0; i < 20; ++i) {
     if (!user.Enabled("SpeedButton20")) break;
     forward.push_back(Ms([&] { user.CtrlKey('y'); }));
-    std::printf("forward %8.1f ms\n", forward.back());
+    std::printf("forward %8.1f ms  (kernel %6.1f ms)\n", forward.back(), last_system_ms);
   }
   if (!user.Messages().empty()) {
     std::fprintf(stderr, "unexpected message: %s\n", user.Messages().back().text.c_str());

@@ -55,7 +55,7 @@ Crop TheCrop() {
   Session s;
   s.EnterTrimmingTab();
   s.ChooseFirstPreset();
-  return Crop{s.form.trix, s.form.triy};
+  return Crop{s.form.crop.trix(), s.form.crop.triy()};
 }
 
 // The platform keeps the last large store freed for the next store of the
@@ -74,7 +74,7 @@ void BM_Trim(benchmark::State& state) {
     state.ResumeTiming();
     s.form.SpeedButton5Click(nullptr);
     state.PauseTiming();
-    if (s.form.Image1->Picture().Graphic()->Width() != s.form.trix)
+    if (s.form.Image1->Picture().Graphic()->Width() != s.form.crop.trix())
       state.SkipWithError("the picture was not trimmed");
     s.form.SpeedButton6Click(nullptr);
     state.ResumeTiming();

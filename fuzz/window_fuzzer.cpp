@@ -563,7 +563,7 @@ class Session {
     const Picture work = PictureOf(user_.SlotBitmap("Image3"));
     const bool on_screen = FrameOnScreen();
     const std::string label = user_.Caption("Label14");
-    const TPoint corner{f.x1, f.y1};
+    const TPoint corner{f.crop.x1(), f.crop.y1()};
     const Extent shown{user_.Geometry("Image1").Width(), user_.Geometry("Image1").Height()};
     act();
     const Picture after = View();

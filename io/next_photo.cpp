@@ -41,7 +41,7 @@ std::vector<std::string> PhotoNames(const fs::path& folder) {
 }  // namespace
 
 bool TForm1::PictureChanged() const {
-  return changed || TrackBar1->Position() != 0 || TrackBar2->Position() != 0;
+  return view_fields.changed() || TrackBar1->Position() != 0 || TrackBar2->Position() != 0;
 }
 
 void TForm1::OpenNeighbour(int step) {

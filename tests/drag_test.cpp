@@ -24,9 +24,9 @@ TEST(Drag, CornerFollowsTheAxisThatMovedFurtherWithTheRatioKept) {
   held.Left = true;
 
   user.MouseDown("Image4", 100, 67);
-  EXPECT_EQ(f.size, 1);
-  EXPECT_EQ(f.tx, 100);
-  EXPECT_EQ(f.ty, 67);
+  EXPECT_EQ(f.crop.size(), 1);
+  EXPECT_EQ(f.crop.tx(), 100);
+  EXPECT_EQ(f.crop.ty(), 67);
   // A = 30 x 3 > B = 3 x 2: x drives; y1 = 333 - R(740, 3) = 333 - 247.
   user.MouseMove("Image4", 130, 70, held);
   EXPECT_EQ(FrameOf(f), (Frame{130, 86, 500, 333}));
@@ -37,7 +37,7 @@ TEST(Drag, CornerFollowsTheAxisThatMovedFurtherWithTheRatioKept) {
   EXPECT_EQ(FrameOf(f), (Frame{180, 120, 500, 333}));
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:960×640");
   user.MouseUp("Image4", 110, 120);
-  EXPECT_EQ(f.size, 0);
+  EXPECT_EQ(f.crop.size(), 0);
   EXPECT_EQ(FrameOf(f), (Frame{180, 120, 500, 333}));
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:960×640");
   EXPECT_TRUE(OverlayShows(user, {{180, 120, 500, 333}}));
@@ -80,9 +80,9 @@ TEST(Drag, MoveKeepsTheSizeAndReleasePushesTheFrameBack) {
   StartWithPreset(user);
   TForm1& f = user.form();
   user.MouseDown("Image4", 150, 97);
-  EXPECT_EQ(f.size, 5);
-  EXPECT_EQ(f.tx, 50);
-  EXPECT_EQ(f.ty, 30);
+  EXPECT_EQ(f.crop.size(), 5);
+  EXPECT_EQ(f.crop.tx(), 50);
+  EXPECT_EQ(f.crop.ty(), 30);
   user.MouseMove("Image4", 20, 10);  // no button held: still a drag step
   EXPECT_EQ(FrameOf(f), (Frame{-30, -20, 370, 246}));
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
@@ -113,12 +113,11 @@ TEST(Drag, PressPicksTheLastZoneItHits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.at.X << ", " << c.at.Y);
-    const TPoint before{f.tx, f.ty};
-    f.bai = 0;
+    const TPoint before{f.crop.tx(), f.crop.ty()};
     user.MouseDown("Image4", c.at.X, c.at.Y);
-    EXPECT_EQ(f.size, c.size);
-    EXPECT_EQ((TPoint{f.tx, f.ty}), c.size ? c.anchor : before);
-    EXPECT_EQ(f.bai, 3.0);  // recomputed on every press
+    EXPECT_EQ(f.crop.size(), c.size);
+    EXPECT_EQ((TPoint{f.crop.tx(), f.crop.ty()}), c.size ? c.anchor : before);
+    EXPECT_EQ(f.crop.bai(), 3.0);
     user.MouseUp("Image4", c.at.X, c.at.Y);
     ASSERT_EQ(FrameOf(f), (Frame{100, 67, 500, 333}));
   }
@@ -139,35 +138,42 @@ TEST(Drag, OverlappingCornerZonesOfAnEmptyFrameGoToTheBottomLeft) {
   user.PickTab("TabSheet1");
   user.PickTab("TabSheet2");
   user.MouseDown("Image4", 1, 1);
-  EXPECT_EQ(f.size, 4);
+  EXPECT_EQ(f.crop.size(), 4);
   user.MouseMove("Image4", 60, 3);
   EXPECT_EQ(FrameOf(f), (Frame{60, 0, 0, -40}));
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:-180×-120");
 }
 
 TEST(Drag, ReleasePushesTheFrameInsideKeepingItsSize) {
-  User user;
-  StartWithPreset(user);
-  TForm1& f = user.form();
   struct Case {
-    Frame from, to;
+    const char* what;
+    TPoint press, to;     // a move from inside the frame, or a corner's drag
+    Frame moved, pushed;  // at the last step, and once released
   };
   const Case cases[] = {
-      {{450, 300, 650, 433}, {400, 267, 600, 400}},
-      // Larger than the view: it keeps its size and stays beyond at the left and top.
-      {{-50, 20, 700, 520}, {-150, -100, 600, 400}},
-      {{100, 67, 500, 333}, {100, 67, 500, 333}},
+      {"moved over the right and bottom edges",
+       {300, 200},
+       {550, 400},
+       {350, 267, 750, 533},
+       {200, 134, 600, 400}},
+      // Larger than the view: it keeps its size and stays beyond at the left
+      // and top.
+      {"grown past the view", {500, 333}, {800, 550}, {100, 67, 800, 534}, {-100, -67, 600, 400}},
+      {"moved inside", {300, 200}, {310, 210}, {110, 77, 510, 343}, {110, 77, 510, 343}},
   };
+  TShiftState held;
+  held.Left = true;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.from);
-    f.DrawCropFrame(clWhite);
-    SetFrame(f, c.from);
-    f.DrawCropFrame(clYellow);
+    SCOPED_TRACE(c.what);
+    User user;
+    StartWithPreset(user);
+    user.MouseDown("Image4", c.press.X, c.press.Y);
+    user.MouseMove("Image4", c.to.X, c.to.Y, held);
+    ASSERT_EQ(FrameOf(user.form()), c.moved);
     const std::string caption = user.Caption("Label14");
-    user.MouseDown("Image4", 300, 10);  // a plain click that hits no zone
-    user.MouseUp("Image4", 300, 10);
-    EXPECT_EQ(FrameOf(f), c.to);
-    EXPECT_TRUE(OverlayShows(user, {c.to}, true));
+    user.MouseUp("Image4", c.to.X, c.to.Y);
+    EXPECT_EQ(FrameOf(user.form()), c.pushed);
+    EXPECT_TRUE(OverlayShows(user, {c.pushed}, true));
     EXPECT_EQ(user.Caption("Label14"), caption);
   }
 }
@@ -177,16 +183,17 @@ TEST(Drag, ClickCannotBringAFrameTallerThanTheViewInside) {
   OpenPicture(user, 2805, 560, 561, 463);  // a 561 x 112 view
   user.PickTab("TabSheet2");
   user.PickItem("RadioGroup2", 0);
-  // A frame taller than the view: a smaller window redraws a frame that no
-  // preset is selected for where it was.
-  TForm1& f = user.form();
-  f.DrawCropFrame(clWhite);
-  SetFrame(f, {93, -68, 467, 180});
-  f.DrawCropFrame(clYellow);
+  ASSERT_EQ(FrameOf(user.form()), (Frame{196, 0, 364, 112}));
+  // The bottom-right corner drawn down past the view, the height driving: the
+  // release leaves the frame taller than the view, beyond the top.
+  user.Drag("Image4", {{364, 112}, {374, 212}});
+  const Frame tall{196, -100, 514, 112};
+  ASSERT_EQ(FrameOf(user.form()), tall);
+  // A plain click that hits no zone cannot bring it inside either.
   user.MouseDown("Image4", 300, 50);
   user.MouseUp("Image4", 300, 50);
-  EXPECT_EQ(FrameOf(user.form()), (Frame{93, -136, 467, 112}));
-  EXPECT_TRUE(OverlayShows(user, {{93, -136, 467, 112}}));
+  EXPECT_EQ(FrameOf(user.form()), tall);
+  EXPECT_TRUE(OverlayShows(user, {tall}, true));
 }
 
 TEST(Drag, CropSizeOfADraggedFrameRoundsTheExactProduct) {
@@ -209,9 +216,9 @@ TEST(Drag, WithoutAPictureTheOverlayIgnoresTheMouse) {
   f.ClearPictures();                   // ...and the picture is cut meanwhile
   user.MouseMove("Image4", 10, 10);
   user.MouseUp("Image4", 10, 10);
-  EXPECT_EQ(f.size, 0);
+  EXPECT_EQ(f.crop.size(), 0);
   user.Drag("Image4", {{103, 70}, {0, 0}});
-  EXPECT_EQ(f.size, 0);
+  EXPECT_EQ(f.crop.size(), 0);
   EXPECT_EQ(FrameOf(f), (Frame{100, 67, 500, 333}));
   EXPECT_FALSE(user.HoldsGraphic("Image4"));
   EXPECT_TRUE(user.Messages().empty());

@@ -11,6 +11,7 @@
 
 #include "app/texts.h"
 #include "platform/jpeg.h"
+#include "retouch/edit_work.h"
 #include "tests/support/user.h"
 
 namespace lumikado::testing {
@@ -311,6 +312,64 @@ TEST(History, TurnsKeepOnlyThemselves) {
   EXPECT_EQ(LookAtStep(user), opened);
   user.PickTab("TabSheet7");
   EXPECT_EQ(user.Caption("Label6").find(texts::kHistoryLetGo), std::string::npos);
+}
+
+// A step that turns the picture back runs as long work on a large picture:
+// キャンセル at any point leaves the window on the step it was on, and the
+// history as it was, so the same step can be taken afterwards.
+TEST(History, StoppedTurnStepLeavesTheWindowOnItsStep) {
+  struct Seen {
+    StepSeen step;
+    bool back = false, forward = false;
+    std::string hint;
+    bool operator==(const Seen&) const = default;
+  };
+  auto look = [](User& user) {
+    return Seen{LookAtStep(user), user.Enabled("SpeedButton19"), user.Enabled("SpeedButton20"),
+                user.Caption("Label6")};
+  };
+  struct Case {
+    const char* what;
+    int back_first;  // steps taken back before the one stopped
+    const char* button;
+  };
+  // After two quarter turns the step before each keeps no picture of its
+  // own: going back turns the picture shown back, and so does going forward
+  // again once both were taken back.
+  const Case cases[] = {{"back", 0, "SpeedButton19"}, {"forward", 2, "SpeedButton20"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto start = [&](User& user) {
+      user.OpenPhoto(2400, 1800);  // turned in two bands: a stop can come between them
+      user.PickTab("TabSheet4");
+      user.Click("SpeedButton18");
+      user.Click("SpeedButton17");
+      user.PickTab("TabSheet7");
+      for (int i = 0; i < c.back_first; ++i) user.Click("SpeedButton19");
+    };
+    User probe;
+    start(probe);
+    const LongEditBar always(1);
+    const size_t works = probe.desktop().long_works.size();
+    probe.Click(c.button);
+    ASSERT_EQ(probe.desktop().long_works.size(), works + 1);
+    const int64_t polls = probe.desktop().last_work_polls;
+    ASSERT_GE(polls, 2);
+    const Seen stepped = look(probe);
+    for (int64_t at = 1; at <= polls; ++at) {
+      SCOPED_TRACE("stopped at poll " + std::to_string(at));
+      User user;
+      start(user);
+      const Seen before = look(user);
+      user.CancelWorkAtPoll(at);
+      user.Click(c.button);
+      EXPECT_EQ(look(user), before);
+      EXPECT_TRUE(user.Messages().empty());
+      // The same step, taken again, arrives where it would have.
+      user.Click(c.button);
+      EXPECT_EQ(look(user), stepped);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The crop overlay: laid over the fitted view on entering the trimming tab,
 // hidden by leaving it, and the frame drawn and erased on it pixel for pixel.
+#include "trim/overlay.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/trim_fixture.h"
@@ -32,8 +34,8 @@ TEST(Overlay, EnteringTheTabLaysAWhiteOverlayOverTheFittedView) {
   EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ");
   EXPECT_EQ(FrameOf(f), (Frame{0, 0, 0, 0}));
-  EXPECT_EQ(f.size, 0);
-  EXPECT_EQ(f.bai, 3.0);
+  EXPECT_EQ(f.crop.size(), 0);
+  EXPECT_EQ(f.crop.bai(), 3.0);
 }
 
 TEST(Overlay, EnteringTheTabFitsAViewLeftElsewhereSoFrameAndCutAgree) {
@@ -63,7 +65,7 @@ TEST(Overlay, EnteringAgainClearsTheFrameButKeepsTheRatioAndCropSize) {
   user.PickItem("RadioGroup2", 2);
   user.Drag("Image4", {{300, 200}, {310, 190}});
   TForm1& f = user.form();
-  const int32_t tx = f.tx, ty = f.ty, trix = f.trix, triy = f.triy;
+  const int32_t tx = f.crop.tx(), ty = f.crop.ty(), trix = f.crop.trix(), triy = f.crop.triy();
 
   user.PickTab("TabSheet1");
   user.PickTab("TabSheet2");
@@ -72,13 +74,13 @@ TEST(Overlay, EnteringAgainClearsTheFrameButKeepsTheRatioAndCropSize) {
   EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ");
   EXPECT_EQ(FrameOf(f), (Frame{0, 0, 0, 0}));
-  EXPECT_EQ(f.size, 0);
-  EXPECT_EQ(f.wx, 4);
-  EXPECT_EQ(f.hy, 3);
-  EXPECT_EQ(f.tx, tx);
-  EXPECT_EQ(f.ty, ty);
-  EXPECT_EQ(f.trix, trix);
-  EXPECT_EQ(f.triy, triy);
+  EXPECT_EQ(f.crop.size(), 0);
+  EXPECT_EQ(f.crop.wx(), 4);
+  EXPECT_EQ(f.crop.hy(), 3);
+  EXPECT_EQ(f.crop.tx(), tx);
+  EXPECT_EQ(f.crop.ty(), ty);
+  EXPECT_EQ(f.crop.trix(), trix);
+  EXPECT_EQ(f.crop.triy(), triy);
 }
 
 TEST(Overlay, LeavingTheTabHidesItWhereverTheFocusWas) {
@@ -114,6 +116,7 @@ TEST(Overlay, FramesAreDrawnWholeAndClippedAndErasedExactly) {
   OpenPicture(user, 300, 200);  // fits: view and overlay 300 x 200
   user.PickTab("TabSheet2");
   TForm1& f = user.form();
+  // The drawing routine itself, at edges no drag of a ratio frame reaches.
   const Frame frames[] = {
       {50, 40, 250, 160},    // ordinary
       {-20, -30, 310, 205},  // every edge beyond the bitmap
@@ -125,10 +128,9 @@ TEST(Overlay, FramesAreDrawnWholeAndClippedAndErasedExactly) {
   };
   for (const Frame& fr : frames) {
     SCOPED_TRACE(::testing::Message() << fr);
-    SetFrame(f, fr);
-    f.DrawCropFrame(clYellow);
+    trim::DrawFrame(f, clYellow, fr.x1, fr.y1, fr.x2, fr.y2);
     EXPECT_TRUE(OverlayShows(user, {fr}));
-    f.DrawCropFrame(clWhite);
+    trim::DrawFrame(f, clWhite, fr.x1, fr.y1, fr.x2, fr.y2);
     EXPECT_TRUE(OverlayShows(user, {}));
   }
 }

@@ -35,9 +35,9 @@ TEST(Presets, EachItemPlacesItsFrameAndShowsTheCropSize) {
     SCOPED_TRACE(c.item);
     user.PickItem("RadioGroup2", c.item);
     EXPECT_EQ(FrameOf(f), c.frame);
-    EXPECT_EQ(f.wx, c.wx);
-    EXPECT_EQ(f.hy, c.hy);
-    EXPECT_EQ(f.bai, 3.0);
+    EXPECT_EQ(f.crop.wx(), c.wx);
+    EXPECT_EQ(f.crop.hy(), c.hy);
+    EXPECT_EQ(f.crop.bai(), 3.0);
     EXPECT_EQ(user.Caption("Label14"), c.caption);
     // The previous frame is gone without a trace.
     EXPECT_TRUE(OverlayShows(user, {c.frame}));
@@ -66,7 +66,7 @@ TEST(Presets, CropSizeRoundsTheExactProductHalfToEven) {
     OpenPicture(user, c.w, c.h, c.client_w, c.client_h);
     user.PickTab("TabSheet2");
     user.PickItem("RadioGroup2", c.item);
-    EXPECT_EQ(user.form().x2 - user.form().x1, c.frame_width);
+    EXPECT_EQ(user.form().crop.x2() - user.form().crop.x1(), c.frame_width);
     EXPECT_EQ(user.Caption("Label14"), c.caption);
   }
 }
@@ -120,7 +120,7 @@ TEST(Presets, ResizeBringsBackTheSelectedPresetsFrame) {
 
   user.ResizeClient(900, 690);  // a 900 x 600 view, 2 pixels per view pixel
   EXPECT_EQ(FrameOf(user.form()), (Frame{150, 100, 750, 500}));
-  EXPECT_EQ(user.form().bai, 2.0);
+  EXPECT_EQ(user.form().crop.bai(), 2.0);
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
   EXPECT_EQ(user.SlotBitmap("Image4")->Width(), 900);
   EXPECT_TRUE(OverlayShows(user, {{150, 100, 750, 500}}));
@@ -169,8 +169,8 @@ TEST(Presets, WithoutAPictureAChoiceChangesNothing) {
   f.ClearPictures();  // as a cut by shortcut does, on this tab
   user.PickItem("RadioGroup2", 3);
   EXPECT_EQ(FrameOf(f), (Frame{100, 67, 500, 333}));
-  EXPECT_EQ(f.wx, 3);
-  EXPECT_EQ(f.hy, 2);
+  EXPECT_EQ(f.crop.wx(), 3);
+  EXPECT_EQ(f.crop.hy(), 2);
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
   EXPECT_FALSE(user.HoldsGraphic("Image4"));
   EXPECT_TRUE(user.Messages().empty());

@@ -22,12 +22,8 @@ struct Frame {
 inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
   return os << "(" << f.x1 << ", " << f.y1 << ")-(" << f.x2 << ", " << f.y2 << ")";
 }
-inline Frame FrameOf(const TForm1& f) { return Frame{f.x1, f.y1, f.x2, f.y2}; }
-inline void SetFrame(TForm1& f, Frame fr) {
-  f.x1 = fr.x1;
-  f.y1 = fr.y1;
-  f.x2 = fr.x2;
-  f.y2 = fr.y2;
+inline Frame FrameOf(const TForm1& f) {
+  return Frame{f.crop.x1(), f.crop.y1(), f.crop.x2(), f.crop.y2()};
 }
 
 // Opens a w x h picture with the open button, in a window whose client area

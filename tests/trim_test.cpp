@@ -32,12 +32,12 @@ TEST(Trim, CutsTheFrameAtFullResolutionAndUndoBringsThePictureBack) {
   EXPECT_TRUE(user.Enabled("SpeedButton4"));
   EXPECT_TRUE(user.Enabled("SpeedButton6"));
   EXPECT_EQ(FrameOf(f), (Frame{0, 0, 0, 0}));
-  EXPECT_EQ(f.size, 0);
+  EXPECT_EQ(f.crop.size(), 0);
   EXPECT_EQ(user.ItemIndex("RadioGroup2"), -1);
   EXPECT_EQ(user.Caption("Label14"), "トリミングの大きさ:1200×800");
-  EXPECT_EQ(f.trix, 1200);
-  EXPECT_EQ(f.triy, 800);
-  EXPECT_EQ(f.wx, 3);
+  EXPECT_EQ(f.crop.trix(), 1200);
+  EXPECT_EQ(f.crop.triy(), 800);
+  EXPECT_EQ(f.crop.wx(), 3);
 
   // A frame drawn after the trim and abandoned by the undo keeps its fields.
   user.PickItem("RadioGroup2", 2);
@@ -60,31 +60,28 @@ TEST(Trim, CutsTheFrameAtFullResolutionAndUndoBringsThePictureBack) {
 }
 
 TEST(Trim, CropRectangleIsKeptInsideTheWorkingCopy) {
-  User user;
-  OpenOnTrimmingTab(user);
-  const TBitmap loaded = *user.SlotBitmap("Image2");
-  TForm1& f = user.form();
   struct Case {
     const char* what;
-    int32_t x1, y1, trix, triy;  // the frame's corner in the view, the crop size
-    int32_t left, top, width, height;
+    bool preset;                       // the 3 : 2 frame (100, 67)-(500, 333), 1200 x 800
+    std::vector<TPoint> drag;          // then dragged so, if at all
+    int32_t left, top, width, height;  // the cut, full pixels
   };
   const Case cases[] = {
-      {"inside", 100, 67, 1200, 800, 300, 201, 1200, 800},
-      {"inverted: the region before the corner", 500, 333, -1200, -800, 300, 199, 1200, 800},
-      {"over the right and bottom edges: moved in", 201, 134, 1200, 800, 600, 400, 1200, 800},
-      {"larger than the picture: cut to it", -150, -100, 2250, 1500, 0, 0, 1800, 1200},
-      {"a pan anchor wider than the picture", 0, 0, 5000, 300, 0, 0, 1800, 300},
-      {"too wide and wholly to the right: nothing is cut", 700, 0, 2000, 100, 0, 0, 1800, 1200},
-      {"no crop size: nothing is cut", 0, 0, 0, 0, 0, 0, 1800, 1200},
+      {"inside", true, {{150, 97}, {250, 130}}, 600, 300, 1200, 800},
+      {"pushed back inside at the release", true, {{150, 97}, {20, 10}}, 0, 0, 1200, 800},
+      {"inverted: the region before the corner", true, {{500, 333}, {0, 200}}, 0, 1, 300, 200},
+      // 2100 x 1400 from (-300, -201), the frame pushed back to (-100, -67):
+      // what of it lies on the picture.
+      {"larger than the picture: cut to it", true, {{500, 333}, {800, 550}}, 0, 0, 1800, 1199},
+      {"no crop size: nothing is cut", false, {}, 0, 0, 1800, 1200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // A frame on screen whose size the label names.
-    SetFrame(f, {c.x1, c.y1, c.x1, c.y1});
-    f.trix = c.trix;
-    f.triy = c.triy;
-    f.framed = true;
+    User user;
+    OpenOnTrimmingTab(user);
+    const TBitmap loaded = *user.SlotBitmap("Image2");
+    if (c.preset) user.PickItem("RadioGroup2", 0);
+    if (!c.drag.empty()) user.Drag("Image4", c.drag);
     user.Click("SpeedButton5");
     ASSERT_TRUE(user.HoldsGraphic("Image1"));
     const TBitmap* view = user.SlotBitmap("Image1");
@@ -94,8 +91,8 @@ TEST(Trim, CropRectangleIsKeptInsideTheWorkingCopy) {
     EXPECT_TRUE(SamePixels(user.SlotBitmap("Image3"), *view));
     user.Click("SpeedButton6");
     ASSERT_TRUE(SamePixels(user.SlotBitmap("Image1"), loaded));
+    EXPECT_TRUE(user.Messages().empty());
   }
-  EXPECT_TRUE(user.Messages().empty());
 }
 
 // The cut shares the pixels of the picture it was cut from: every edit of it
@@ -139,21 +136,20 @@ TEST(Trim, DoubleClickTrimsAfterTheClickHasPushedTheFrameBack) {
   user.PickTab("TabSheet2");
   const TBitmap loaded = *user.SlotBitmap("Image2");
   user.PickItem("RadioGroup2", 0);
-  // A frame taller than the view, (93, -68)-(467, 180), 1869 x 1246: a
-  // smaller window redraws a frame that no preset is selected for where it
-  // was.
-  TForm1& f = user.form();
-  f.DrawCropFrame(clWhite);
-  SetFrame(f, {93, -68, 467, 180});
-  f.DrawCropFrame(clYellow);
-  f.ShowCropSize();
+  // The bottom-right corner drawn down past the view: the release leaves the
+  // frame taller than the view, beyond the top, and the click of the double
+  // click that trims leaves it there.
+  ASSERT_EQ(FrameOf(user.form()), (Frame{196, 0, 364, 112}));
+  user.Drag("Image4", {{364, 112}, {374, 212}});
+  ASSERT_EQ(FrameOf(user.form()), (Frame{196, -100, 514, 112}));
+  ASSERT_EQ(user.Caption("Label14"), "トリミングの大きさ:1590×1060");
   user.DoubleClick("Image4", 300, 50);
-  // The frame stands at (93, -136)-(467, 112), taller than the picture: the
-  // cut keeps the width and takes the full height.
+  // Taller than the picture: the cut keeps the width and takes the full
+  // height.
   const TBitmap* view = user.SlotBitmap("Image1");
-  EXPECT_EQ(view->Width(), 1869);
+  EXPECT_EQ(view->Width(), 1590);
   EXPECT_EQ(view->Height(), 560);
-  EXPECT_TRUE(IsRegionOf(*view, loaded, 465, 0));
+  EXPECT_TRUE(IsRegionOf(*view, loaded, 980, 0));
   EXPECT_TRUE(user.Enabled("SpeedButton6"));
 }
 

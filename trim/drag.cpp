@@ -1,4 +1,5 @@
 // Moving the crop frame and resizing it at its corners with the ratio kept.
+#include "trim/crop_writer.h"
 #include "trim/overlay.h"
 
 namespace lumikado {
@@ -9,21 +10,20 @@ void TForm1::Image4MouseDown(void* /*Sender*/, TMouseButton /*Button*/, TShiftSt
   // presses.
   if (!PictureShown()) return;
   if (const auto grab = trim::GrabAt(trim::FrameOf(*this), TPoint{X, Y})) {
-    tx = grab->anchor.X;
-    ty = grab->anchor.Y;
-    size = grab->mode;
+    trim::CropWriter::Grab(*this, grab->anchor, grab->mode);
   }
-  bai = trim::ViewScale(*this);
+  trim::CropWriter::SetScale(*this, trim::ViewScale(*this));
 }
 
 void TForm1::Image4MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int32_t X, int32_t Y) {
-  if (size == trim::kNoDrag || !PictureShown()) return;
+  const trim::DragMode held = crop.size();
+  if (held == trim::kNoDrag || !PictureShown()) return;
   DrawCropFrame(clWhite);
   const trim::Frame frame = trim::FrameOf(*this);
-  const TPoint anchor{tx, ty}, to{X, Y};
-  trim::SetFrame(*this, size == trim::kMove
-                            ? trim::MoveStep(frame, anchor, to)
-                            : trim::CornerStep(frame, size, anchor, to, trim::RatioOf(*this)));
+  const TPoint anchor{crop.tx(), crop.ty()}, to{X, Y};
+  trim::CropWriter::SetFrame(
+      *this, held == trim::kMove ? trim::MoveStep(frame, anchor, to)
+                                 : trim::CornerStep(frame, held, anchor, to, trim::RatioOf(*this)));
   DrawCropFrame(clYellow);
   DrawCornerMark();
   ShowCropSize();
@@ -31,12 +31,12 @@ void TForm1::Image4MouseMove(void* /*Sender*/, TShiftState /*Shift*/, int32_t X,
 
 void TForm1::Image4MouseUp(void* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/,
                            int32_t /*X*/, int32_t /*Y*/) {
-  size = trim::kNoDrag;
+  trim::CropWriter::Release(*this);
   if (!PictureShown()) return;
   const trim::Frame old = trim::FrameOf(*this);
   const auto pushed = trim::PushBack(old, Extent{Image1->Width(), Image1->Height()});
   if (!pushed) return;
-  trim::SetFrame(*this, *pushed);
+  trim::CropWriter::SetFrame(*this, *pushed);
   trim::DrawFrame(*this, clWhite, old.x1, old.y1, old.x2, old.y2);
   DrawCropFrame(clYellow);
   DrawCornerMark();

@@ -2,6 +2,7 @@
 #include "trim/overlay.h"
 
 #include "app/layout.h"
+#include "trim/crop_writer.h"
 
 namespace lumikado {
 
@@ -71,17 +72,15 @@ void TForm1::EnterTrimmingTab() {
   // coordinates at its top left.
   trim::PaintWhite(Image4->Picture().Bitmap(), picture->Width(), picture->Height());
   RadioGroup2->SetItemIndex(-1);
-  x1 = x2 = y1 = y2 = 0;
-  size = trim::kNoDrag;
-  framed = false;
-  bai = trim::ViewScale(*this);
+  trim::CropWriter::Forget(*this);
+  trim::CropWriter::SetScale(*this, trim::ViewScale(*this));
 }
 
 void TForm1::LeaveTrimmingTab() {
   Image4->SetVisible(false);
-  size = trim::kNoDrag;
+  trim::CropWriter::Release(*this);
   // What the overlay showed is gone from the screen: no trim may cut it.
-  framed = false;
+  trim::CropWriter::Unframe(*this);
 }
 
 void TForm1::TabSheet2Exit(void* /*Sender*/) {
@@ -99,7 +98,9 @@ void TForm1::TabSheet2Enter(void* /*Sender*/) {
   if (TabSheet2->Visible() && !Image4->Visible()) EnterTrimmingTab();
 }
 
-void TForm1::DrawCropFrame(TColor Color) { trim::DrawFrame(*this, Color, x1, y1, x2, y2); }
+void TForm1::DrawCropFrame(TColor Color) {
+  trim::DrawFrame(*this, Color, crop.x1(), crop.y1(), crop.x2(), crop.y2());
+}
 
 // White at the view's bottom-left corner: that pixel gives the overlay its
 // transparent colour, so no frame line or handle may leave it yellow.

@@ -13,15 +13,11 @@ namespace lumikado::trim {
 using texts::kCropSizePrefix;
 using texts::kCropSizeTitle;
 
-// The crop frame and the ratio held in the form's fields, and back.
-inline Frame FrameOf(const TForm1& f) { return Frame{f.x1, f.y1, f.x2, f.y2}; }
-inline void SetFrame(TForm1& f, const Frame& fr) {
-  f.x1 = fr.x1;
-  f.y1 = fr.y1;
-  f.x2 = fr.x2;
-  f.y2 = fr.y2;
+// The crop frame and the ratio held in the form's fields.
+inline Frame FrameOf(const TForm1& f) {
+  return Frame{f.crop.x1(), f.crop.y1(), f.crop.x2(), f.crop.y2()};
 }
-inline Ratio RatioOf(const TForm1& f) { return Ratio{f.wx, f.hy}; }
+inline Ratio RatioOf(const TForm1& f) { return Ratio{f.crop.wx(), f.crop.hy()}; }
 
 // Full-resolution pixels per view pixel. 0 while the view has no picture or
 // no width, so that nothing downstream divides by zero.

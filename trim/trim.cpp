@@ -1,4 +1,5 @@
 // Cutting the picture to the crop frame at full resolution, and its undo.
+#include "trim/crop_writer.h"
 #include "trim/overlay.h"
 
 namespace lumikado {
@@ -6,18 +7,18 @@ namespace lumikado {
 void TForm1::SpeedButton5Click(void* /*Sender*/) {
   // Only the frame drawn on the overlay, whose size Label14 names, is cut;
   // without one the trim would cut a region the user never saw.
-  if (!PictureShown() || !framed) return;
+  if (!PictureShown() || !crop.framed()) return;
   // The working copy's own bitmap sets the scale and the bounds: its slot has
   // the same size whenever it holds pixels.
   TBitmap none;
   TBitmap* source = Image3->Picture().Graphic();
   if (!source) source = &none;
-  const TRect crop =
-      trim::CropRect(TPoint{x1, y1}, Extent{trix, triy}, Extent{Image1->Width(), Image1->Height()},
-                     Extent{source->Width(), source->Height()});
+  const TRect region = trim::CropRect(
+      TPoint{crop.x1(), crop.y1()}, Extent{crop.trix(), crop.triy()},
+      Extent{Image1->Width(), Image1->Height()}, Extent{source->Width(), source->Height()});
   // A crop with no area (an inverted frame, or one wholly off the picture)
   // would leave an empty picture that still counts as shown.
-  if (crop.Width() <= 0 || crop.Height() <= 0) return;
+  if (region.Width() <= 0 || region.Height() <= 0) return;
 
   const PictureStep step(*this);
   DrawCropFrame(clWhite);
@@ -26,16 +27,14 @@ void TForm1::SpeedButton5Click(void* /*Sender*/) {
   // them: the snapshot keeps those pixels anyway, and the first edit of the
   // cut writes a store of its own.
   TBitmap cut;
-  cut.AssignRect(*source, crop);
+  cut.AssignRect(*source, region);
   ShowPicture(cut, PictureChange::kEdit);
 
   Image4->SetHeight(Image1->Height());
   Image4->SetWidth(Image1->Width());
   // One size change keeps the same pixels as the width, then the height.
   Image4->Picture().Bitmap().SetSize(cut.Width(), cut.Height());
-  x1 = x2 = y1 = y2 = 0;
-  size = trim::kNoDrag;
-  framed = false;
+  trim::CropWriter::Forget(*this);
   RadioGroup2->SetItemIndex(-1);
 }
 
@@ -47,7 +46,7 @@ void TForm1::SpeedButton6Click(void* /*Sender*/) {
   RestoreSnapshot();
   const TBitmap& snapshot = Image5->Picture().Bitmap();
   trim::PaintWhite(Image4->Picture().Bitmap(), snapshot.Width(), snapshot.Height());
-  framed = false;
+  trim::CropWriter::Unframe(*this);
   // Brought back into a window emptied on this tab: the tab is entered
   // afresh, overlay and all.
   if (TabSheet2->Visible() && !Image4->Visible()) EnterTrimmingTab();

@@ -14,6 +14,11 @@ namespace {
 using layout::kTabBand;
 }  // namespace
 
+// The one writer of the view's fields (ViewFields), defined here alone.
+struct view::FieldsWriter {
+  static void SetChanged(TForm1& form, bool changed) { form.view_fields.changed_ = changed; }
+};
+
 void TForm1::FitToWindow(int32_t W, int32_t H, bool place) {
   const Extent v = view::FittedSize(Extent{W, H}, Extent{ClientWidth(), ClientHeight() - kTabBand});
   Image1->SetWidth(v.width);
@@ -35,7 +40,7 @@ void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
   SetViewMode(ViewMode::kFitted);
   moused = false;  // a pan of the picture before ends with it
   // Only a picture just opened is its file as it is.
-  changed = change != PictureChange::kOpened;
+  view::FieldsWriter::SetChanged(*this, change != PictureChange::kOpened);
   NameFileInCaption();
   if (change == PictureChange::kEdit) return;
 
@@ -48,6 +53,8 @@ void TForm1::ShowPicture(const TBitmap& picture, PictureChange change) {
   EndSnapshot();
   EnterShownTab();
 }
+
+void TForm1::MarkEdited() { view::FieldsWriter::SetChanged(*this, true); }
 
 void TForm1::NameFileInCaption() {
   if (PictureShown() && !origin.empty()) {
@@ -173,7 +180,7 @@ SlotsPart view::SlotsOwner::Keep(const TForm1& form) {
   part.work_ = SlotGraphic(form.Image3);
   part.snapshot_ = SlotGraphic(form.Image5);
   part.undo_enabled_ = form.SpeedButton4->Enabled();
-  part.changed_ = form.changed;
+  part.changed_ = form.view_fields.changed();
   return part;
 }
 
@@ -190,7 +197,7 @@ void view::SlotsOwner::Put(TForm1& form, const SlotsPart& part) {
   }
   form.SpeedButton4->SetEnabled(part.undo_enabled_);
   form.SpeedButton6->SetEnabled(part.undo_enabled_);
-  form.changed = part.changed_;
+  view::FieldsWriter::SetChanged(form, part.changed_);
   form.moused = false;
   if (part.view_) {
     form.FitToWindow(part.view_->Width(), part.view_->Height(), true);

@@ -274,8 +274,8 @@ TEST(ShellKeyboard, ArrowKeysStepThroughRadioItemsInItemOrder) {
     EXPECT_TRUE(s.Widget(("RadioGroup2_" + std::to_string(step.item)).c_str())->hasFocus());
   }
   // Each pick drew the frame of its ratio: 横３：縦２ again.
-  EXPECT_EQ(s.form.wx, 3);
-  EXPECT_EQ(s.form.hy, 2);
+  EXPECT_EQ(s.form.crop.wx(), 3);
+  EXPECT_EQ(s.form.crop.hy(), 2);
 }
 
 // "Open with": the command line's paths, made full, byte for byte.
