@@ -2,12 +2,8 @@
 // the EXIF block, upright and without the bars that pad it, or nothing when
 // it would show something the photo is not.
 #include <gtest/gtest.h>
-#include <libexif/exif-data.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/jpeg.h"
@@ -36,32 +32,10 @@ TBitmap Quarters(int32_t w, int32_t h, int32_t bar_x = 0, int32_t bar_y = 0) {
   return b;
 }
 
-// An EXIF block with the orientation and, unless empty, `thumbnail`'s bytes.
-JpegSegment ExifWith(int orientation, const std::vector<uint8_t>& thumbnail) {
-  std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(), exif_data_unref);
-  exif_data_set_byte_order(exif.get(), EXIF_BYTE_ORDER_INTEL);
-  ExifEntry* entry = exif_entry_new();
-  exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
-  exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
-  exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
-  exif_entry_unref(entry);
-  if (!thumbnail.empty()) {
-    exif->data = static_cast<unsigned char*>(std::malloc(thumbnail.size()));
-    std::memcpy(exif->data, thumbnail.data(), thumbnail.size());
-    exif->size = static_cast<unsigned int>(thumbnail.size());
-  }
-  unsigned char* block = nullptr;
-  unsigned int size = 0;
-  exif_data_save_data(exif.get(), &block, &size);
-  // libexif writes the identifier too: the block is the segment's data.
-  JpegSegment segment{0xE1, std::vector<uint8_t>(block, block + size)};
-  std::free(block);
-  return segment;
-}
-
 TEST(Thumbnail, IsShownUprightWithoutItsBarsOrNotAtAll) {
   const std::vector<uint8_t> matching = EncodeJpeg(Quarters(150, 100));
-  const std::vector<uint8_t> padded = EncodeJpeg(Quarters(160, 120, 0, 7));  // about 160 x 106 shown
+  const std::vector<uint8_t> padded =
+      EncodeJpeg(Quarters(160, 120, 0, 7));  // about 160 x 106 shown
   const std::vector<uint8_t> squeezed = EncodeJpeg(Quarters(160, 120));
   const std::vector<uint8_t> broken(matching.begin(), matching.begin() + 200);
   struct Case {
@@ -84,8 +58,9 @@ TEST(Thumbnail, IsShownUprightWithoutItsBarsOrNotAtAll) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TJPEGImage jpeg;
-    const std::vector<uint8_t> file = EncodeJpeg(
-        Quarters(1500, 1000), {.quality = 80, .segments = {ExifWith(c.orientation, *c.thumbnail)}});
+    const std::vector<uint8_t> file =
+        EncodeJpeg(Quarters(1500, 1000),
+                   {.quality = 80, .segments = {ExifSegment(c.orientation, false, *c.thumbnail)}});
     jpeg.LoadFromMemory(TJpegBytes(file.begin(), file.end()));
     const std::atomic<bool> stop{false};
     TBitmap look;
@@ -107,8 +82,8 @@ TEST(Thumbnail, AThumbnailAsLargeAsAnEighthOfThePhotoIsNoFirstLook) {
   // The reduced decode would show as much, and sooner than the thumbnail
   // could be worth decoding twice.
   TJPEGImage jpeg;
-  const std::vector<uint8_t> file =
-      EncodeJpeg(Quarters(600, 400), {.segments = {ExifWith(1, EncodeJpeg(Quarters(150, 100)))}});
+  const std::vector<uint8_t> file = EncodeJpeg(
+      Quarters(600, 400), {.segments = {ExifSegment(1, true, EncodeJpeg(Quarters(150, 100)))}});
   jpeg.LoadFromMemory(TJpegBytes(file.begin(), file.end()));
   const std::atomic<bool> stop{false};
   TBitmap look;
