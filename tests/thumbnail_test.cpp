@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/jpeg.h"
 #include "platform/jpeg_preview.h"
+#include "platform/longwork.h"
 #include "tests/support/jpeg_writer.h"
+#include "tests/support/user.h"
 
 namespace lumikado::testing {
 namespace {
@@ -88,6 +94,46 @@ TEST(Thumbnail, AThumbnailAsLargeAsAnEighthOfThePhotoIsNoFirstLook) {
   const std::atomic<bool> stop{false};
   TBitmap look;
   EXPECT_FALSE(DecodeThumbnail(jpeg, stop, look));
+}
+
+// The look runs on a thread of its own beside the full decode: first the
+// thumbnail, then the reduced decode, each handed over whole, and the full
+// picture the same as without them.
+TEST(ReducedDecodeThread, HandsOverTheThumbnailThenTheReducedPictureBesideTheFullDecode) {
+  const TBitmap photo = Quarters(1600, 1200);
+  const std::vector<uint8_t> file = EncodeJpeg(
+      photo, {.quality = 90, .segments = {ExifSegment(1, true, EncodeJpeg(Quarters(160, 120)))}});
+  TJPEGImage jpeg;
+  jpeg.LoadFromMemory(TJpegBytes(file.begin(), file.end()));
+  std::mutex mutex;
+  std::condition_variable handed;
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  TProgress progress;
+  progress.ReducedView.width = 200;
+  progress.ReducedView.height = 150;
+  progress.ReducedView.show = [&](const TBitmap& picture, int32_t W, int32_t H,
+                                  const std::vector<uint8_t>& /*icc*/) {
+    EXPECT_EQ(std::pair(W, H), std::pair(1600, 1200));
+    const std::lock_guard lock(mutex);
+    sizes.emplace_back(picture.Width(), picture.Height());
+    handed.notify_all();
+  };
+  TBitmap full;
+  {
+    const TReducedDecodeBeside look(jpeg, progress);
+    jpeg.DecodeTo(full, &progress);
+    // Both looks before the look goes: its end would stop them. (The
+    // minute is only a cap against a hang.)
+    std::unique_lock lock(mutex);
+    handed.wait_for(lock, std::chrono::minutes(1), [&] { return sizes.size() == 2; });
+  }
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{160, 120}, {200, 150}};
+  EXPECT_EQ(sizes, expected);
+  TJPEGImage alone;
+  alone.LoadFromMemory(TJpegBytes(file.begin(), file.end()));
+  TBitmap cold;
+  alone.DecodeTo(cold);
+  EXPECT_TRUE(Bytes(full) == Bytes(cold));
 }
 
 }  // namespace
