@@ -79,19 +79,25 @@ class PaintWatch : public QObject {
   double first_ms_ = -1, full_ms_ = -1;
 };
 
-std::string PhotoFile(int w, int h) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("lumikado-bench-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg"))
-                         .string();
-  bench::EnsureTestPhotoFile(path, w, h);
+// With `camera`, the photo carries an EXIF thumbnail as a camera's does.
+std::string PhotoFile(int w, int h, bool camera) {
+  const std::string name = "lumikado-bench-" + std::to_string(w) + "x" + std::to_string(h) +
+                           (camera ? "-camera" : "") + ".jpg";
+  std::string path = (std::filesystem::temp_directory_path() / name).string();
+  if (camera) {
+    bench::EnsureCameraPhotoFile(path, w, h);
+  } else {
+    bench::EnsureTestPhotoFile(path, w, h);
+  }
   return path;
 }
 
 // Time: the drop until the full picture is painted; first_ms: until the
-// view area first painted anything of the photo.
+// view area first painted anything of the photo. Arguments: the size, the
+// reduced view on (1) or off (0), and a photo with a camera's thumbnail (1).
 void BM_OpenToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-  const std::string path = PhotoFile(w, h);
+  const std::string path = PhotoFile(w, h, state.range(3) != 0);
   Window win;
   win.desktop.reduced = state.range(2) != 0;
   PaintWatch watch;
@@ -124,11 +130,11 @@ void BM_OpenToScreen(benchmark::State& state) {
   state.counters["full_ms"] = benchmark::Counter(full, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OpenToScreen)
-    ->ArgsProduct({{6000}, {4000}, {0, 1}})
-    ->Args({8192, 5464, 0})
-    ->Args({8192, 5464, 1})
-    ->Args({15000, 10000, 0})
-    ->Args({15000, 10000, 1})
+    ->ArgsProduct({{6000}, {4000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{8192}, {5464}, {0, 1}, {0, 1}})
+    ->Args({15000, 10000, 0, 0})
+    ->Args({15000, 10000, 1, 0})
+    ->Args({15000, 10000, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

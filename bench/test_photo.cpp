@@ -1,9 +1,14 @@
 #include "bench/test_photo.h"
 
+#include <libexif/exif-data.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "platform/form.h"
 #include "platform/jpeg.h"
@@ -37,6 +42,30 @@ void EnsureTestPhotoFile(const std::string& path, int32_t width, int32_t height)
   if (std::filesystem::exists(path)) return;
   TJPEGImage jpeg;
   jpeg.Assign(MakeTestPhoto(width, height));
+  jpeg.SaveToFile(path);
+}
+
+void EnsureCameraPhotoFile(const std::string& path, int32_t width, int32_t height) {
+  if (std::filesystem::exists(path)) return;
+  // A block with a stand-in thumbnail: the save makes the photo's own in
+  // its place, as it does for every photo with one.
+  TJPEGImage stand_in;
+  stand_in.Assign(MakeTestPhoto(160, 120, 2));
+  const TJpegBytes thumb = stand_in.SaveToMemory();
+  std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(), exif_data_unref);
+  exif_data_set_byte_order(exif.get(), EXIF_BYTE_ORDER_INTEL);
+  exif->data = static_cast<unsigned char*>(std::malloc(thumb.size()));
+  std::memcpy(exif->data, thumb.data(), thumb.size());
+  exif->size = static_cast<unsigned int>(thumb.size());
+  unsigned char* block = nullptr;
+  unsigned int size = 0;
+  exif_data_save_data(exif.get(), &block, &size);
+  TPhotoMetadata metadata;
+  metadata.exif.assign(block, block + size);
+  std::free(block);
+  TJPEGImage jpeg;
+  jpeg.Assign(MakeTestPhoto(width, height));
+  jpeg.SetMetadata(std::move(metadata));
   jpeg.SaveToFile(path);
 }
 

@@ -5,6 +5,8 @@
 // checked against libjpeg left to itself on the same bytes: the same EXIF
 // orientation and colour profile as libjpeg's saved segments give, and the
 // same pixels as libjpeg decodes from the whole input.
+// The thumbnail in the EXIF block decodes to a small picture or none.
+#include <atomic>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "platform/exceptions.h"
 #include "platform/exif.h"
 #include "platform/jpeg.h"
+#include "platform/jpeg_preview.h"
 
 namespace {
 
@@ -132,6 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (jpeg.IccProfile() != reference.icc) std::abort();
   }
   if (!loaded) return 0;
+  // The camera's thumbnail, the first look while the photo opens: whatever
+  // the EXIF block holds, a small picture or none.
+  {
+    const std::atomic<bool> stop{false};
+    lumikado::TBitmap look;
+    if (lumikado::DecodeThumbnail(jpeg, stop, look) &&
+        int64_t{look.Width()} * look.Height() > 1024 * 1024)
+      std::abort();
+  }
   // Large headers are refused before anything is allocated; keep the rest small
   // so each input stays quick.
   if (static_cast<int64_t>(jpeg.Width()) * jpeg.Height() > 2048 * 2048) return 0;

@@ -37,8 +37,11 @@ std::vector<uint8_t> EncodeSeedJpeg(SeedKind kind, int w, int h) {
   options.restart_interval = kind == SeedKind::kRestart ? 1 : 0;
   options.arithmetic = kind == SeedKind::kArithmetic || kind == SeedKind::kArithmeticProgressive;
   options.full_chroma = kind == SeedKind::kFullChroma;
-  // Turned a quarter to the right.
-  if (kind == SeedKind::kExif) options.segments.push_back(testing::ExifSegment(6));
+  // Turned a quarter to the right, with a camera's thumbnail.
+  if (kind == SeedKind::kExif) {
+    const std::vector<uint8_t> grey(16 * 12 * 3, 128);
+    options.segments.push_back(testing::ExifSegment(6, true, testing::EncodeJpeg(16, 12, 3, grey)));
+  }
   if (kind == SeedKind::kMetadata) {
     // Empty segments first, which a reader must pass over, then the
     // orientation and a colour profile in two chunks.

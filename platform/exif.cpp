@@ -36,6 +36,18 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
 }
 
+std::vector<uint8_t> ExifThumbnail(const uint8_t* data, size_t size) {
+  static const uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (!data || size < sizeof kHeader || size > 0xFFFF) return {};
+  if (std::memcmp(data, kHeader, sizeof kHeader) != 0) return {};
+  std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(exif_data_new(), exif_data_unref);
+  if (!exif) return {};
+  exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(exif.get(), data, static_cast<unsigned int>(size));
+  if (!exif->data || exif->size < 4) return {};
+  return std::vector<uint8_t>(exif->data, exif->data + exif->size);
+}
+
 TBitmap ApplyOrientation(const TBitmap& picture, int orientation) {
   if (orientation < 2 || orientation > 8 || picture.Empty()) return picture;
   const int32_t W = picture.Width(), H = picture.Height();

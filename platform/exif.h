@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/bitmap.h"
 
@@ -14,6 +15,11 @@ namespace lumikado {
 // is not EXIF, is broken, or holds no value from 1 to 8: a bad block never
 // stops a picture from opening.
 int ExifOrientation(const uint8_t* data, size_t size);
+
+// The small JPEG picture a camera keeps in the same block for a quick look
+// (the second directory's thumbnail), as stored: unturned, and often with
+// bars where its shape is not the photo's. Empty when there is none.
+std::vector<uint8_t> ExifThumbnail(const uint8_t* data, size_t size);
 
 // Whether the orientation turns the picture by a quarter, swapping width and
 // height.

@@ -21,8 +21,15 @@ namespace lumikado {
 bool DecodeReduced(const TJPEGImage& jpeg, int32_t width, int32_t height,
                    const std::atomic<bool>& stop, TBitmap& out);
 
+// The camera's thumbnail kept in the photo's EXIF block, upright, without
+// the bars that pad it to the thumbnail's own shape. False when there is
+// none, it does not show the photo's shape, it is not smaller than an
+// eighth of the photo, or once `stop` is set.
+bool DecodeThumbnail(const TJPEGImage& jpeg, const std::atomic<bool>& stop, TBitmap& out);
+
 // While it lives, a reduced decode of `jpeg` runs on a thread of its own,
-// beside the caller's full decode, and hands its picture to the progress's
+// beside the caller's full decode, and hands its pictures (the camera's
+// thumbnail, then the reduced decode) to the progress's
 // reduced view. It stops with a cancel, and when it goes (the full picture
 // has landed or failed), waiting for its thread. Nothing runs when the
 // desktop shows no reduced view.

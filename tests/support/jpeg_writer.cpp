@@ -137,7 +137,7 @@ void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality,
             JpegOptions{.quality = quality, .segments = segments, .icc_profile = icc_profile});
 }
 
-JpegSegment ExifSegment(int orientation, bool big_endian) {
+JpegSegment ExifSegment(int orientation, bool big_endian, const std::vector<uint8_t>& thumbnail) {
   std::vector<uint8_t> d = {'E', 'x', 'i', 'f', 0, 0};
   auto put16 = [&](unsigned v) {
     if (big_endian) {
@@ -162,7 +162,24 @@ JpegSegment ExifSegment(int orientation, bool big_endian) {
   put32(1);       // one value,
   put16(static_cast<unsigned>(orientation));
   put16(0);  // padding of the value field
+  if (thumbnail.empty()) {
+    put32(0);  // no next directory
+    return JpegSegment{0xE1, d};
+  }
+  // The second directory, right after the first (offsets count from the
+  // TIFF header, 6 bytes in): where the thumbnail is and how long.
+  put32(26);
+  put16(2);
+  put16(0x0201);  // JPEGInterchangeFormat
+  put16(4);       // LONG
+  put32(1);
+  put32(26 + 2 + 2 * 12 + 4);  // the bytes after this directory
+  put16(0x0202);               // JPEGInterchangeFormatLength
+  put16(4);
+  put32(1);
+  put32(static_cast<unsigned>(thumbnail.size()));
   put32(0);  // no next directory
+  d.insert(d.end(), thumbnail.begin(), thumbnail.end());
   return JpegSegment{0xE1, d};
 }
 

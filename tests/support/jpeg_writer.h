@@ -73,8 +73,10 @@ void WriteJpeg(const std::string& path, const TBitmap& bitmap, int quality = 95,
                const std::vector<uint8_t>& icc_profile = {});
 
 // An EXIF APP1 segment whose first directory holds the orientation alone, in
-// Motorola or Intel byte order.
-JpegSegment ExifSegment(int orientation, bool big_endian = true);
+// Motorola or Intel byte order; with a thumbnail (a JPEG file's bytes), a
+// second directory that holds it, as a camera's block does.
+JpegSegment ExifSegment(int orientation, bool big_endian = true,
+                        const std::vector<uint8_t>& thumbnail = {});
 
 // Where the first marker FF `marker` at or after `from` starts; npos when
 // there is none.
