@@ -5,30 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/printers.h"
 #include "tests/support/user.h"
+#include "trim/overlay.h"
 
 namespace lumikado::testing {
 
-// A crop frame: top-left and bottom-right corners in view coordinates.
-struct Frame {
-  int32_t x1, y1, x2, y2;
-  bool operator==(const Frame&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
-  return os << "(" << f.x1 << ", " << f.y1 << ")-(" << f.x2 << ", " << f.y2 << ")";
-}
-inline Frame FrameOf(const TForm1& f) { return Frame{f.x1, f.y1, f.x2, f.y2}; }
-inline void SetFrame(TForm1& f, Frame fr) {
-  f.x1 = fr.x1;
-  f.y1 = fr.y1;
-  f.x2 = fr.x2;
-  f.y2 = fr.y2;
-}
+// The crop frame, and the form's fields that hold it, as the trimming
+// handlers read and write them.
+using trim::Frame;
+using trim::FrameOf;
+using trim::SetFrame;
 
 // Opens a w x h picture with the open button, in a window whose client area
 // is first set to client_w x client_h.
