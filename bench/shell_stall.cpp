@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -46,6 +45,7 @@
 #include "shell/picture.h"
 #include "shell/png.h"
 #include "shell/widgets.h"
+#include "tests/shell/slider_part.h"
 #include "tests/support/jpeg_writer.h"
 
 namespace {
@@ -405,17 +405,7 @@ enum Edit : int64_t {
 // mouse at 60 Hz), then let go. Returns the longest step, from the mouse's
 // move until the view has painted it.
 double DragThumb(QSlider* slider) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = Qt::Horizontal;
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  const QRect handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-  const QPoint from = handle.center();
+  const QPoint from = shell::testing::SliderPart(slider, QStyle::SC_SliderHandle).center();
   Mouse(slider, QEvent::MouseButtonPress, from);
   double longest = 0;
   QEventLoop loop;
