@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/jpeg.h"
+#include "tests/support/current_dir.h"
 #include "tests/support/user.h"
 
 namespace lumikado::testing {
@@ -101,7 +102,7 @@ TEST_F(Open, DropOpensOnlyTheFirstFile) {
 }
 
 TEST_F(Open, EveryWayOfOpeningMovesTheCurrentFolderToThePhotos) {
-  const fs::path saved = fs::current_path();
+  const CurrentDir keep;
   for (OpenWay way : kOpenWays) {
     SCOPED_TRACE(OpenWayName(way));
     const std::string folder = TempDir();
@@ -124,7 +125,6 @@ TEST_F(Open, EveryWayOfOpeningMovesTheCurrentFolderToThePhotos) {
   user.CancelWorkAtPoll(1);
   user.DropFiles({Photo("b.jpg", 40, 30)});
   EXPECT_EQ(fs::current_path(), fs::path(elsewhere));
-  fs::current_path(saved);
 }
 
 TEST_F(Open, DroppedPathIsTakenWholeAndOverwriteWritesThatFile) {
