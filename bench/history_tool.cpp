@@ -17,26 +17,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/history.h"
+#include "bench/test_photo.h"
 #include "tests/support/user.h"
 
 namespace {
-
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-  return -1;
-}
 
 // The processor time of the whole program in the kernel: for a step, mostly
 // the first touch of the fresh pages its picture is written into.
@@ -72,7 +61,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   testing::User user;
-  const long idle = StatusKb("VmRSS");
+  const long idle = bench::StatusKb("VmRSS");
   user.AnswerOpen(argv[1]);
   user.Click("SpeedButton1");
   const TBitmap* opened = user.SlotBitmap("Image1");
@@ -127,7 +116,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, act] : edits) {
     const double ms = Ms(act);
     std::printf("edit %-12s %8.1f ms   now %6.0f MB above idle\n", name, ms,
-                (StatusKb("VmRSS") - idle) / 1024.0);
+                (bench::StatusKb("VmRSS") - idle) / 1024.0);
   }
   tab("TabSheet7");
   std::printf("hint: %s\n", user.Caption("Label6").c_str());
@@ -149,7 +138,7 @@ int main(int argc, char** argv) {
   Summary("back", back);
   Summary("forward", forward);
   const double budget_mb = static_cast<double>(PictureHistory::DefaultBudget()) / 1048576;
-  const double peak_mb = (StatusKb("VmHWM") - idle) / 1024.0;
+  const double peak_mb = (bench::StatusKb("VmHWM") - idle) / 1024.0;
   std::printf(
       "W*H*3 = %.0f MB; peak %.0f MB above idle; bound %.0f MB (budget %.0f + 1.5 x %.0f)\n",
       unit_mb, peak_mb, budget_mb + 1.5 * unit_mb, budget_mb, unit_mb);

@@ -25,11 +25,9 @@
 namespace {
 
 using lumikado::TApplication;
-using lumikado::TDropFiles;
 using lumikado::TForm1;
 using lumikado::TLongWork;
 using lumikado::TLongWorkKind;
-using lumikado::TWMDropFiles;
 namespace bench = lumikado::bench;
 namespace shell = lumikado::shell;
 
@@ -109,9 +107,7 @@ void BM_OpenToScreen(benchmark::State& state) {
     QEventLoop loop;
     QTimer::singleShot(0, [&] {
       watch.Start();
-      TDropFiles drop{{path}, false};
-      TWMDropFiles msg{&drop, 0};
-      win.form.Dispatch([&] { win.form.WMDropFiles(msg); });
+      bench::DropFile(win.form, path);
     });
     // The view paints the full picture once the loop runs on after the drop.
     QTimer poll;

@@ -33,9 +33,7 @@ int main(int argc, char** argv) {
   TForm1 form;
   form.Show();
   if (idle) return 0;
-  TDropFiles drop{{path}, false};
-  TWMDropFiles msg{&drop, 0};
-  form.Dispatch([&] { form.WMDropFiles(msg); });
+  bench::DropFile(form, path);
   if (!form.PictureShown()) {
     std::fprintf(stderr, "could not open %s\n", path.c_str());
     return 1;

@@ -25,16 +25,6 @@
 
 namespace {
 
-// A field of /proc/self/status in kB.
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
-  return -1;
-}
-
 bool ResetPeak() {
   std::ofstream out("/proc/self/clear_refs");
   out << "5";
@@ -60,7 +50,7 @@ int main(int argc, char** argv) {
   const std::string saved = "/tmp/lumikado-session-" + std::to_string(getpid()) + ".jpg";
 
   testing::User user;
-  const long idle = StatusKb("VmRSS");
+  const long idle = bench::StatusKb("VmRSS");
   const bool resettable = ResetPeak();
   double unit = 0;  // W x H x 3 in kB
   long session_peak = idle;
@@ -71,7 +61,7 @@ int main(int argc, char** argv) {
     act();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    const long peak = StatusKb("VmHWM"), now = StatusKb("VmRSS");
+    const long peak = bench::StatusKb("VmHWM"), now = bench::StatusKb("VmRSS");
     session_peak = std::max(session_peak, peak);
     if (!user.Messages().empty()) {
       std::fprintf(stderr, "%s: unexpected message: %s\n", name,

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -46,6 +45,7 @@
 #include "shell/picture.h"
 #include "shell/png.h"
 #include "shell/widgets.h"
+#include "tests/shell/slider_part.h"
 #include "tests/support/jpeg_writer.h"
 
 namespace {
@@ -120,12 +120,6 @@ double RunInLoop(const std::function<void()>& action) {
   return seconds;
 }
 
-void Drop(Window& win, const std::string& path) {
-  TDropFiles drop{{path}, false};
-  TWMDropFiles msg{&drop, 0};
-  win.form.Dispatch([&] { win.form.WMDropFiles(msg); });
-}
-
 std::string Photo150() {
   std::string path = (std::filesystem::temp_directory_path() / "lumikado-bench-150mp.jpg").string();
   bench::EnsureTestPhotoFile(path, 15000, 10000);
@@ -154,7 +148,7 @@ void BM_Open150MP(benchmark::State& state) {
   qint64 gap = 0;
   for (auto _ : state) {
     StallProbe probe;
-    state.SetIterationTime(RunInLoop([&] { Drop(win, path); }));
+    state.SetIterationTime(RunInLoop([&] { bench::DropFile(win.form, path); }));
     gap = std::max(gap, probe.Longest());
     if (!win.form.PictureShown()) state.SkipWithError("not opened");
     win.form.Dispatch([&] { win.form.ClearPictures(); });
@@ -174,7 +168,7 @@ void BM_OpenEmptyScans(benchmark::State& state) {
   qint64 gap = 0;
   for (auto _ : state) {
     StallProbe probe;
-    state.SetIterationTime(RunInLoop([&] { Drop(win, path); }));
+    state.SetIterationTime(RunInLoop([&] { bench::DropFile(win.form, path); }));
     gap = std::max(gap, probe.Longest());
     if (win.form.PictureShown()) state.SkipWithError("opened");
   }
@@ -236,7 +230,7 @@ void BM_CancelOpen150MP(benchmark::State& state) {
     RunInLoop([&] {
       clock.start();
       presser.start(5);
-      Drop(win, path);
+      bench::DropFile(win.form, path);
       idle = clock.nsecsElapsed();
     });
     if (win.form.PictureShown() || pressed == 0) state.SkipWithError("not cancelled");
@@ -405,17 +399,7 @@ enum Edit : int64_t {
 // mouse at 60 Hz), then let go. Returns the longest step, from the mouse's
 // move until the view has painted it.
 double DragThumb(QSlider* slider) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = Qt::Horizontal;
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  const QRect handle =
-      slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-  const QPoint from = handle.center();
+  const QPoint from = shell::testing::SliderPart(slider, QStyle::SC_SliderHandle).center();
   Mouse(slider, QEvent::MouseButtonPress, from);
   double longest = 0;
   QEventLoop loop;

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <utility>
 
+#include "app/form1.h"
 #include "platform/form.h"
 #include "platform/jpeg.h"
 
@@ -94,6 +96,21 @@ class NullDesktop : public TDesktopServices {
 void InstallHeadlessDesktop() {
   static NullDesktop desktop;
   static TApplication app(&desktop);
+}
+
+void DropFile(TForm1& form, const std::string& path) {
+  TDropFiles drop{{path}, false};
+  TWMDropFiles msg{&drop, 0};
+  form.Dispatch([&] { form.WMDropFiles(msg); });
+}
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0 && line[n] == ':') return std::atol(line.c_str() + n + 1);
+  return -1;
 }
 
 }  // namespace lumikado::bench

@@ -1,7 +1,8 @@
 // The Qt widgets that stand for the controls with a look or input of their
 // own: picture slots, the tab strip, radio groups and sliders. Each is named after its
 // component and reads the model when it paints; input goes back through the
-// form's dispatch point.
+// form's dispatch point. Each class is defined in a file named after it
+// (image_view.cpp, page_control_view.cpp...).
 #pragma once
 
 #include <QButtonGroup>

@@ -7,29 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
-#include <ostream>
 
 #include "platform/exceptions.h"
 #include "rules/linked_size.h"
 #include "rules/placement.h"
+#include "tests/support/printers.h"
 
 namespace lumikado {
-
-// Readable failures for the value types.
-inline std::ostream& operator<<(std::ostream& os, const Extent& e) {
-  return os << e.width << "x" << e.height;
-}
-inline std::ostream& operator<<(std::ostream& os, const TPoint& p) {
-  return os << "(" << p.X << ", " << p.Y << ")";
-}
-inline std::ostream& operator<<(std::ostream& os, const TRect& r) {
-  return os << "(" << r.Left << ", " << r.Top << ")-(" << r.Right << ", " << r.Bottom << ")";
-}
-namespace trim {
-inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
-  return os << "(" << f.x1 << ", " << f.y1 << ")-(" << f.x2 << ", " << f.y2 << ")";
-}
-}  // namespace trim
 
 namespace {
 

@@ -347,16 +347,11 @@ TEST_F(JpegFiles, FilesThatCannotBeOpenedSayWhatIsWrong) {
        "画像は縦横とも 1 から 65500 ピクセルまでです。ファイルが壊れているのかもしれません。"},
   };
   for (const auto& c : cases) {
-    for (bool drop : {true, false}) {
-      SCOPED_TRACE(std::string(c.name) + (drop ? " dropped" : " by dialog"));
+    for (OpenWay way : kOpenWays) {
+      SCOPED_TRACE(std::string(c.name) + " " + OpenWayName(way));
       const std::string path = Write(c.name, c.bytes);
       User user;
-      if (drop) {
-        user.DropFiles({path});
-      } else {
-        user.AnswerOpen(path);
-        user.Click("SpeedButton1");
-      }
+      OpenFile(user, path, way);
       ASSERT_EQ(user.Messages().size(), 1u);
       EXPECT_EQ(user.LastMessage()->text, "JPEG エラー #" + std::to_string(c.code) + "\n" +
                                               c.explanation + "\n開こうとしたファイル: " + path);

@@ -89,10 +89,9 @@ TEST_F(LongWork, CancelledOpenLeavesEverythingAsACancelledDialog) {
   ASSERT_GT(polls, 10);  // the decode asks often enough to stop quickly
   EXPECT_EQ(probe.desktop().long_works, std::vector<TLongWorkKind>{TLongWorkKind::Open});
 
-  for (bool drop : {false, true}) {
+  for (OpenWay way : kOpenWays) {
     for (int64_t at : {int64_t{1}, int64_t{2}, polls / 2, polls}) {
-      SCOPED_TRACE(std::string(drop ? "drop" : "dialog") + ", cancelled at poll " +
-                   std::to_string(at));
+      SCOPED_TRACE(std::string(OpenWayName(way)) + ", cancelled at poll " + std::to_string(at));
       User user;
       user.AnswerOpen(first);
       user.Click("SpeedButton1");
@@ -102,12 +101,7 @@ TEST_F(LongWork, CancelledOpenLeavesEverythingAsACancelledDialog) {
       ASSERT_EQ(before.filname, first);
 
       user.CancelWorkAtPoll(at);
-      if (drop) {
-        user.DropFiles({big});
-      } else {
-        user.AnswerOpen(big);
-        user.Click("SpeedButton1");
-      }
+      OpenFile(user, big, way);
       EXPECT_EQ(Look(user), before);
 
       // The next open is an ordinary one.
@@ -177,14 +171,10 @@ TEST_F(LongWork, FilesCostingFarMoreThanTheirPictureAreRefusedByName) {
     ASSERT_LT(c.bytes.size(), 64u * 1024);
     const std::string path = Path(c.name);
     WriteBytes(path, c.bytes);
-    for (bool drop : {false, true}) {
+    for (OpenWay way : kOpenWays) {
+      SCOPED_TRACE(OpenWayName(way));
       User user;
-      if (drop) {
-        user.DropFiles({path});
-      } else {
-        user.AnswerOpen(path);
-        user.Click("SpeedButton1");
-      }
+      OpenFile(user, path, way);
       ASSERT_EQ(user.Messages().size(), 1u);
       EXPECT_EQ(user.LastMessage()->text, Refusal(path));
       EXPECT_FALSE(user.HoldsGraphic("Image1"));

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/jpeg.h"
+#include "tests/support/current_dir.h"
 #include "tests/support/user.h"
 
 namespace lumikado::testing {
@@ -101,20 +102,15 @@ TEST_F(Open, DropOpensOnlyTheFirstFile) {
 }
 
 TEST_F(Open, EveryWayOfOpeningMovesTheCurrentFolderToThePhotos) {
-  const fs::path saved = fs::current_path();
-  for (bool drop : {true, false}) {
-    SCOPED_TRACE(drop ? "dropped (or Open with)" : "by dialog");
+  const CurrentDir keep;
+  for (OpenWay way : kOpenWays) {
+    SCOPED_TRACE(OpenWayName(way));
     const std::string folder = TempDir();
     const std::string photo = folder + "/a.jpg";
     WriteJpeg(photo, PatternBitmap(40, 30));
     fs::current_path(TempDir());
     User user;
-    if (drop) {
-      user.DropFiles({photo});
-    } else {
-      user.AnswerOpen(photo);
-      user.Click("SpeedButton1");
-    }
+    OpenFile(user, photo, way);
     ASSERT_TRUE(user.HoldsGraphic("Image1"));
     EXPECT_EQ(fs::current_path(), fs::path(folder));
     // The serial-number save writes beside the photo.
@@ -129,7 +125,6 @@ TEST_F(Open, EveryWayOfOpeningMovesTheCurrentFolderToThePhotos) {
   user.CancelWorkAtPoll(1);
   user.DropFiles({Photo("b.jpg", 40, 30)});
   EXPECT_EQ(fs::current_path(), fs::path(elsewhere));
-  fs::current_path(saved);
 }
 
 TEST_F(Open, DroppedPathIsTakenWholeAndOverwriteWritesThatFile) {
@@ -332,16 +327,11 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
       {no_tables, "", true},
   };
   for (const Case& c : cases) {
-    for (bool by_drop : {false, true}) {
-      SCOPED_TRACE(c.path + (by_drop ? " dropped" : " by dialog"));
+    for (OpenWay way : kOpenWays) {
+      SCOPED_TRACE(c.path + " " + OpenWayName(way));
       User user;
       user.form().filname = "/before.jpg";
-      if (by_drop) {
-        user.DropFiles({c.path});
-      } else {
-        user.AnswerOpen(c.path);
-        user.Click("SpeedButton1");
-      }
+      OpenFile(user, c.path, way);
       ASSERT_EQ(user.Messages().size(), 1u);
       const std::string text = user.LastMessage()->text;
       EXPECT_EQ(user.LastMessage()->title, "ルミカド Ver.1.12");
@@ -352,8 +342,9 @@ TEST_F(Open, BadFilesGiveTheErrorAndChangeNothing) {
         // The file is named on the last line.
         EXPECT_EQ(text.substr(text.rfind('\n') + 1), "開こうとしたファイル: " + c.path);
       }
-      EXPECT_EQ(user.form().filname,
-                by_drop || c.dialog_sets_filname ? c.path : std::string("/before.jpg"));
+      EXPECT_EQ(user.form().filname, way == OpenWay::kDrop || c.dialog_sets_filname
+                                         ? c.path
+                                         : std::string("/before.jpg"));
       EXPECT_FALSE(user.HoldsGraphic("Image1"));
       EXPECT_FALSE(user.HoldsGraphic("Image3"));
       // The window stays usable: a good file opens next.

@@ -27,6 +27,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/jpeg.h"
+#include "tests/support/current_dir.h"
 #include "tests/support/user.h"
 
 namespace lumikado::testing {
@@ -59,17 +60,6 @@ TBitmap TexturedBitmap(int32_t w, int32_t h) {
                    wave(x * 0.05 + y * 0.11)};
   });
 }
-
-class CurrentDir {
- public:
-  explicit CurrentDir(const std::string& dir) : saved_(fs::current_path()) {
-    fs::current_path(dir);
-  }
-  ~CurrentDir() { fs::current_path(saved_); }
-
- private:
-  fs::path saved_;
-};
 
 // Makes writes past `bytes` fail with EFBIG, as a full disk makes them fail
 // with ENOSPC: the process's file size limit. The program ignores the signal

@@ -5,26 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/printers.h"
 #include "tests/support/user.h"
+#include "trim/overlay.h"
 
 namespace lumikado::testing {
 
-// A crop frame: top-left and bottom-right corners in view coordinates.
-struct Frame {
-  int32_t x1, y1, x2, y2;
-  bool operator==(const Frame&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Frame& f) {
-  return os << "(" << f.x1 << ", " << f.y1 << ")-(" << f.x2 << ", " << f.y2 << ")";
-}
-inline Frame FrameOf(const TForm1& f) {
-  return Frame{f.crop.x1(), f.crop.y1(), f.crop.x2(), f.crop.y2()};
-}
+// The crop frame as the form's fields hold it, read as the trimming
+// handlers read it.
+using trim::Frame;
+using trim::FrameOf;
 
 // Opens a w x h picture with the open button, in a window whose client area
 // is first set to client_w x client_h.

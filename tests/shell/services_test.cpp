@@ -22,6 +22,7 @@
 
 #include "shell/picture.h"
 #include "tests/shell/support.h"
+#include "tests/support/current_dir.h"
 #include "tests/support/user.h"
 
 namespace lumikado::shell::testing {
@@ -35,12 +36,6 @@ TEST(ShellDialogs, FiltersBecomeQtNameFilters) {
   EXPECT_EQ(NameFilters("Pictures|*.jpg;*.png|All|*.*"),
             (QStringList{"Pictures (*.jpg *.png)", "All (*.*)"}));
 }
-
-// Restores the process's current directory.
-struct KeepCurrentDir {
-  fs::path saved = fs::current_path();
-  ~KeepCurrentDir() { fs::current_path(saved); }
-};
 
 // The names the dialog lists as choosable in `dir`, once it has read it.
 std::set<QString> Listed(QFileDialog* dialog, const QString& dir, size_t expected) {
@@ -70,7 +65,7 @@ void Type(QFileDialog* dialog, const char* name) {
 }
 
 TEST(ShellDialogs, OpenListsJpegsInAnyCaseAndMovesToTheChosenFolder) {
-  KeepCurrentDir keep;
+  lumikado::testing::CurrentDir keep;
   Shell s;
   const std::string dir = lumikado::testing::TempDir();
   for (const char* name : {"a.jpg", "B.JPG", "c.png", "d.jpeg"})
@@ -114,7 +109,7 @@ std::set<std::string> OpenedEntries(int watch) {
 // window for as long as the read waits. The folder is typed into the name
 // field, as a user does, and the list still fills while the window runs.
 TEST(ShellDialogs, TheFileListTellsTypesByNameAndOpensNoFile) {
-  KeepCurrentDir keep;
+  lumikado::testing::CurrentDir keep;
   Shell s;
   const std::string dir = lumikado::testing::TempDir() + "/special";
   fs::create_directory(dir);
@@ -142,7 +137,7 @@ TEST(ShellDialogs, TheFileListTellsTypesByNameAndOpensNoFile) {
 }
 
 TEST(ShellDialogs, SaveTakesNamesAsTypedAndReplacesWithoutAsking) {
-  KeepCurrentDir keep;
+  lumikado::testing::CurrentDir keep;
   Shell s;
   const std::string dir = lumikado::testing::TempDir();
   std::ofstream(dir + "/old.jpg") << "x";
@@ -161,7 +156,7 @@ TEST(ShellDialogs, SaveTakesNamesAsTypedAndReplacesWithoutAsking) {
 }
 
 TEST(ShellDialogs, ACancelledDialogLeavesTheCurrentFolder) {
-  KeepCurrentDir keep;
+  lumikado::testing::CurrentDir keep;
   Shell s;
   const fs::path before = fs::current_path();
   ModalAnswerer answer(QMessageBox::Cancel, [](QWidget* modal) {

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMimeData>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QUrl>
 #include <utility>
@@ -79,18 +78,6 @@ std::string PatternJpeg(int w, int h, const std::string& name) {
   std::string path = lumikado::testing::TempDir() + "/" + name;
   lumikado::testing::WriteJpeg(path, lumikado::testing::PatternBitmap(w, h));
   return path;
-}
-
-QRect SliderPart(const QSlider* slider, QStyle::SubControl part) {
-  QStyleOptionSlider option;
-  option.initFrom(slider);
-  option.orientation = slider->orientation();
-  option.minimum = slider->minimum();
-  option.maximum = slider->maximum();
-  option.sliderPosition = option.sliderValue = slider->value();
-  option.tickPosition = slider->tickPosition();
-  option.tickInterval = slider->tickInterval();
-  return slider->style()->subControlRect(QStyle::CC_Slider, &option, part, slider);
 }
 
 }  // namespace lumikado::shell::testing

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QSlider>
-#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -15,6 +13,7 @@
 #include "app/form1.h"
 #include "shell/desktop.h"
 #include "shell/main_window.h"
+#include "tests/shell/slider_part.h"  // SliderPart, where a user aims at a slider
 
 namespace lumikado::shell::testing {
 
@@ -71,9 +70,5 @@ constexpr int kPatienceMs = 60000;
 
 // A JPEG of `w` x `h` with the test pattern, in a fresh folder.
 std::string PatternJpeg(int w, int h, const std::string& name = "photo.jpg");
-
-// Where the slider's style draws a part of it (SC_SliderGroove,
-// SC_SliderHandle), in the slider's own pixels: where a user aims.
-QRect SliderPart(const QSlider* slider, QStyle::SubControl part);
 
 }  // namespace lumikado::shell::testing

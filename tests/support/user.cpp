@@ -442,4 +442,15 @@ std::string TempDir() {
   return base.string();
 }
 
+const char* OpenWayName(OpenWay way) { return way == OpenWay::kDrop ? "dropped" : "by the dialog"; }
+
+void OpenFile(User& user, const std::string& path, OpenWay way) {
+  if (way == OpenWay::kDrop) {
+    user.DropFiles({path});
+  } else {
+    user.AnswerOpen(path);
+    user.Click("SpeedButton1");
+  }
+}
+
 }  // namespace lumikado::testing

@@ -267,4 +267,13 @@ struct PhotoFolder {
   }
 };
 
+// The two ways a user opens a file, for tests that hold both to one outcome:
+// dropped on the window (as "Open with" does too), or chosen in the dialog
+// of 開く.
+enum class OpenWay { kDrop, kDialog };
+inline constexpr OpenWay kOpenWays[] = {OpenWay::kDrop, OpenWay::kDialog};
+// "dropped" or "by the dialog", for a trace.
+const char* OpenWayName(OpenWay way);
+void OpenFile(User& user, const std::string& path, OpenWay way);
+
 }  // namespace lumikado::testing
