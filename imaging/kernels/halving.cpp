@@ -1,7 +1,8 @@
 // AreaResample to exactly half on both axes, in integers: each target byte
-// weighs a 4 x 4 block of source bytes 1, 7, 7, 1 on each axis. Each set
-// has its own way of taking the even and odd pixels apart; all give the same
-// bytes and report the same ties.
+// weighs a 4 x 4 block of source bytes 1, 7, 7, 1 on each axis. The plain
+// loops and the portable vector code take the even and odd pixels apart into
+// planes; the x86 sets filter each source row at the target columns with
+// byte shuffles. All give the same bytes and report the same ties.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "imaging/kernels/halving.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
