@@ -199,7 +199,11 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x
           _mm512_maddubs_epi16(_mm512_shuffle_epi8(lanes(p - 7), pairs4), one_seven4);
       const __m512i right =
           _mm512_maddubs_epi16(_mm512_shuffle_epi8(lanes(p - 1), pairs4), seven_one4);
-      _mm512_storeu_si512(out, _mm512_permutexvar_epi16(pack, _mm512_add_epi16(left, right)));
+      // The 24 values go out as 32 and 16 bytes: a 64-byte store at steps of
+      // 48 bytes would cross a cache line three times in four.
+      const __m512i v = _mm512_permutexvar_epi16(pack, _mm512_add_epi16(left, right));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm512_extracti32x4_epi32(v, 2));
     };
     // The last x whose step stays inside the stretch and reads inside the
     // rows (6x + 55 <= 6 w2).
