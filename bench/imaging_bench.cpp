@@ -12,11 +12,13 @@
 //     --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/form1.h"
 #include "bench/test_photo.h"
@@ -151,6 +153,35 @@ void BM_HalfTraffic(benchmark::State& state) {
   }
 }
 
+// The halving's kernel alone, on one thread, over the rows of a 6000 x 16
+// stripe of the photo that stay in the caches: 250 passes make the 2000 target
+// rows of the 24 MP halving. Beside BM_HalfTraffic, it says whether the
+// arithmetic or the memory sets the halving's pace.
+void BM_HalfRowInCache(benchmark::State& state) {
+  const TBitmap& photo = Photo(6000, 4000);
+  constexpr int32_t kW2 = 3000, kRows = 16;
+  const simd::Kernels& k = simd::Best();
+  std::vector<uint16_t> scratch(simd::HalfScratch(kW2));
+  std::vector<uint32_t> ties(3 * kW2);
+  // The result rows are aligned as a picture's are.
+  TBitmap out;
+  out.AllocateUninitialized(kW2, kRows / 2);
+  for (auto _ : state) {
+    for (int pass = 0; pass < 250; ++pass) {
+      for (int32_t y = 0; y < kRows / 2; ++y) {
+        const uint8_t* rows[4];
+        for (int r = 0; r < 4; ++r)
+          rows[r] = reinterpret_cast<const uint8_t*>(
+              photo.ScanLine(std::clamp(2 * y - 1 + r, 0, kRows - 1)));
+        benchmark::DoNotOptimize(k.HalfRow(rows, kW2, y, y > 0, scratch.data(),
+                                           reinterpret_cast<uint8_t*>(out.ScanLine(y)),
+                                           ties.data()));
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+}
+
 #define IMAGING_BENCHMARK(...)        \
   BENCHMARK_CAPTURE(__VA_ARGS__)      \
       ->ArgName("threads")            \
@@ -183,6 +214,7 @@ BENCHMARK(BM_TrimCopy)
     ->UseRealTime();
 BENCHMARK(BM_CopyPictureBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HalfTraffic)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HalfRowInCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_NewPicture, 3000x2000, 3000, 2000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -313,6 +313,28 @@ TEST(AreaResample, EqualsTheDirectFormulaAtCommonScalesHalvesAndDoubles) {
       ExpectSameAsDirect(RandomPicture(rng, c.w, c.h, kind), c.w2, c.h2);
 }
 
+// The halving's vector kernels against its plain loops on rows too wide for
+// the direct formula: every width from a few vectors to several stretches,
+// odd and even, so that each kind of step, the edges and the unaligned start
+// and end of every target row are met, with the ties that sparse and
+// few-level pictures make.
+TEST(AreaResample, HalvingKernelsEqualThePlainLoopsOnWideRows) {
+  std::mt19937 rng(11);
+  const int32_t widths[] = {5,   11,  21,  22,  23,  31,  42,   63,  127,
+                            128, 129, 130, 255, 257, 383, 1001, 3001};
+  for (int32_t w2 : widths) {
+    for (int kind = 0; kind < 4; ++kind) {
+      const TBitmap src = RandomPicture(rng, 2 * w2, 14, kind);
+      const std::vector<uint8_t> expected = Bytes(AreaResample(src, w2, 7, simd::Baseline()));
+      for (const simd::Kernels* k : simd::Supported()) {
+        SCOPED_TRACE(std::string(k->name) + " " + std::to_string(w2) + " kind " +
+                     std::to_string(kind));
+        EXPECT_EQ(Bytes(AreaResample(src, w2, 7, *k)), expected);
+      }
+    }
+  }
+}
+
 TEST(AreaResample, HalvingRoundsAnExactHalfAsTheFormulaDoes) {
   // In target pixel (0, 0) of a 4 x 4 picture, pixel (0, 0) weighs 1/4 and
   // pixel (2, 2) 1/256 less what the trim takes. A corner of 6 gives 1.5

@@ -1,7 +1,8 @@
 // AreaResample to exactly half on both axes, in integers: each target byte
-// weighs a 4 x 4 block of source bytes 1, 7, 7, 1 on each axis. Each set
-// has its own way of taking the even and odd pixels apart; all give the same
-// bytes and report the same ties.
+// weighs a 4 x 4 block of source bytes 1, 7, 7, 1 on each axis. The plain
+// loops and the portable vector code take the even and odd pixels apart into
+// planes; the x86 sets filter each source row at the target columns with
+// byte shuffles. All give the same bytes and report the same ties.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "imaging/kernels/halving.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -97,103 +98,15 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*con
   return plain::HalfRow(rows, w2, scratch, out, ties);
 }
 
-#elif HWY_TARGET == HWY_AVX3
+#elif HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || \
+    HWY_TARGET == HWY_SSSE3
 
-// AVX-512 picks 16-bit lanes from two whole vectors, so the halving keeps
-// the bytes in their order: the column sums of every source byte, then the
-// row filter at every source byte, of which one permutation keeps the even
-// pixels, where the portable code has to take the channels apart first.
-// The two passes take turns over stretches of the row, so that the reading
-// of the source rows goes on while the second pass works.
-
-// Source bytes a stretch: a whole number of vectors.
-constexpr size_t kHalfStretch = 1024;
-
-// How far ahead the new source rows are asked for: nearer is too late, and
-// further lets the stream's pages run ahead of the hardware's own fetching.
-constexpr size_t kHalfAhead = 2048;
-
-// The column sums of the halving for source bytes i .. end - 1 (end a
-// multiple of 32, or n): v[i] for byte i.
-HWY_INLINE void HalfColumnsInOrder(const uint8_t* const* rows, size_t i, size_t end, uint16_t* v) {
-  const __m512i seven = _mm512_set1_epi16(7);
-  auto wide = [](const uint8_t* p) {
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-  };
-  const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
-  for (; i + 32 <= end; i += 32) {
-    // The lower two rows are new to the caches; the upper two were read for
-    // the target row above.
-    hwy::Prefetch(r2 + i + kHalfAhead);
-    hwy::Prefetch(r3 + i + kHalfAhead);
-    const __m512i outer = _mm512_add_epi16(wide(r0 + i), wide(r3 + i));
-    const __m512i inner = _mm512_add_epi16(wide(r1 + i), wide(r2 + i));
-    _mm512_storeu_si512(v + i, _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, seven)));
-  }
-  for (; i < end; ++i) v[i] = static_cast<uint16_t>(r0[i] + 7 * (r1[i] + r2[i]) + r3[i]);
-}
-
-// The row filter 1, 7, 7, 1 at 32 source bytes from p on, one pixel apart.
-HWY_INLINE __m512i HalfFilter(const uint16_t* p) {
-  auto load = [](const uint16_t* q) { return _mm512_loadu_si512(q); };
-  const __m512i outer = _mm512_add_epi16(load(p - 3), load(p + 6));
-  const __m512i inner = _mm512_add_epi16(load(p), load(p + 3));
-  return _mm512_add_epi16(outer, _mm512_mullo_epi16(inner, _mm512_set1_epi16(7)));
-}
-
-size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t /*y*/, bool /*continued*/,
-               uint16_t* scratch, uint8_t* out, uint32_t* ties) {
-  const size_t n = 6 * static_cast<size_t>(w2), bytes = 3 * static_cast<size_t>(w2);
-  // v[-3 .. -1] and v[n .. n + 2] repeat the edge pixels.
-  uint16_t* v = scratch + 8;
-  // Target byte j (pixel j / 3, channel j % 3) is the filter at source byte
-  // 2j - j % 3. From the filter at 64 source bytes, the permutation takes
-  // ten target pixels: 30 bytes, stored as 32 of which the next store
-  // overwrites the last two.
-  alignas(64) static const uint16_t kPick[32] = {0,  1,  2,  6,  7,  8,  12, 13, 14, 18, 19,
-                                                 20, 24, 25, 26, 30, 31, 32, 36, 37, 38, 42,
-                                                 43, 44, 48, 49, 50, 54, 55, 56, 0,  0};
-  constexpr __mmask32 kTen = 0x3FFFFFFF;
-  const __m512i pick = _mm512_load_si512(kPick);
-  const __m512i round = _mm512_set1_epi16(127), low = _mm512_set1_epi16(plain::kOddHalfBits);
-  const __m512i half = _mm512_set1_epi16(plain::kOddHalf);
-  size_t found = 0, j = 0;
-  for (size_t done = 0; done < n;) {
-    const size_t end = std::min(n, done + kHalfStretch);
-    HalfColumnsInOrder(rows, done, end, v);
-    if (done == 0) std::copy(v, v + 3, v - 3);
-    done = end;
-    if (done == n) std::copy(v + n - 3, v + n, v + n);
-    // Every column sum that counts in the 30 bytes from j on is in place
-    // (the store's last two bytes aside, which the loads beyond may spoil).
-    const size_t ready = done == n ? n + 3 : done;
-    for (; j + 32 <= bytes && 2 * j + 63 <= ready; j += 30) {
-      const uint16_t* p = v + 2 * j;
-      const __m512i s = _mm512_permutex2var_epi16(HalfFilter(p), pick, HalfFilter(p + 32));
-      const __m512i rounded = _mm512_srli_epi16(_mm512_add_epi16(s, round), 8);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm512_cvtepi16_epi8(rounded));
-      const uint32_t tie = _mm512_mask_cmpeq_epi16_mask(kTen, _mm512_and_si512(s, low), half);
-      for (uint32_t bits = tie; bits; bits &= bits - 1)
-        ties[found++] = static_cast<uint32_t>(j + __builtin_ctz(bits));
-    }
-  }
-  for (; j < bytes; ++j) {
-    const uint16_t* p = v + 2 * j - j % 3;
-    const int s = p[-3] + 7 * (p[0] + p[3]) + p[6];
-    out[j] = static_cast<uint8_t>((s + 127) >> 8);
-    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
-  }
-  return found;
-}
-
-#elif HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
-
-// Without lane permutations across a whole vector, the halving filters each
-// source row first, at the target columns only: one byte shuffle puts the
-// bytes of two taps of every target byte side by side, and one
-// multiply-add of unsigned bytes by signed ones weighs and adds them. Each
-// source row is filtered once, for the two target rows that use it; the
-// four filtered rows of a target row then add up in 16-bit lanes.
+// The halving filters each source row first, at the target columns only:
+// one byte shuffle puts the bytes of two taps of every target byte side by
+// side, and one multiply-add of unsigned bytes by signed ones weighs and
+// adds them. Each source row is filtered once, for the two target rows that
+// use it; the four filtered rows of a target row then add up in 16-bit
+// lanes.
 
 // Source row r (2y - 1 + k for rows[k]) keeps its filtered form in slot
 // r mod 4 of the scratch.
@@ -213,57 +126,22 @@ HWY_INLINE void HalfFilterPixel(const uint8_t* row, int32_t w2, int32_t x, uint1
 
 // h[3x + c] = b(2x - 1) + 7 b(2x) + 7 b(2x + 1) + b(2x + 2) in channel c, for
 // every target pixel x, of two source rows side by side, so that both are
-// read from memory at once. From bytes 6x - 3 on, the shuffle pairs the
-// outer left tap with the inner left one of pixels x and x + 1, lane by
-// lane; from bytes 6x + 3 on, the same shuffle pairs the inner right tap
-// with the outer right one.
+// read from memory at once. A 16-byte lane makes two target pixels from the
+// twelve bytes 6x - 3 .. 6x + 8 (the outer left and inner left taps, paired
+// by the shuffle and weighed 1, 7) and the twelve bytes 6x + 3 .. 6x + 14
+// (the inner right and outer right taps, weighed 7, 1). A wider vector loads
+// the bytes of its lanes 4 bytes apart from where they lie 12 bytes apart,
+// so that one load serves two lanes: the first lane's twelve bytes start 4
+// bytes into it, the second's at its start.
 // Target pixels x0 .. x1 - 1 only; the vectors may write the values of a
 // few pixels after them.
 HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x0, int32_t x1,
                                uint16_t* const* h) {
-  const size_t bytes = 6 * static_cast<size_t>(w2);
   const uint8_t *const upper = rows[0], *const lower = rows[1];
   uint16_t *const h_upper = h[0], *const h_lower = h[1];
-  int32_t x = x0;
-  if (x == 0) {
-    HalfFilterPixel(upper, w2, 0, h_upper);
-    HalfFilterPixel(lower, w2, 0, h_lower);
-    x = 1;
-  }
-#if HWY_TARGET == HWY_AVX2
-  {
-    // Four pixels a step: the second lane takes the bytes of pixels x + 2
-    // and x + 3, from 12 bytes further on.
-    const __m256i pairs = _mm256_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1,  //
-                                           0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
-    const __m256i one_seven = _mm256_set1_epi16(0x0701), seven_one = _mm256_set1_epi16(0x0107);
-    // Six 16-bit lanes of each half, side by side.
-    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
-    auto lanes = [](const uint8_t* p) {
-      return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(p + 12),
-                                 reinterpret_cast<const __m128i*>(p));
-    };
-    auto step = [&](const uint8_t* p, uint16_t* out) {
-      const __m256i left =
-          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p - 3), pairs), one_seven);
-      const __m256i right =
-          _mm256_maddubs_epi16(_mm256_shuffle_epi8(lanes(p + 3), pairs), seven_one);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                          _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
-    };
-    // The last x whose step stays inside the stretch and reads inside the
-    // rows (6x + 31 <= 6 w2).
-    const int32_t last = std::min(x1 - 4, w2 - 6);
-    for (; x <= last; x += 4) {
-      const size_t at = 6 * static_cast<size_t>(x);
-      step(upper + at, h_upper + 3 * x);
-      step(lower + at, h_lower + 3 * x);
-    }
-  }
-#endif
-  // Two pixels a step.
   const __m128i pairs = _mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
   const __m128i one_seven = _mm_set1_epi16(0x0701), seven_one = _mm_set1_epi16(0x0107);
+  // Two pixels from p = 6x on: reads bytes p - 3 .. p + 18.
   auto step = [&](const uint8_t* p, uint16_t* out) {
     const __m128i left = _mm_maddubs_epi16(
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 3)), pairs),
@@ -273,13 +151,97 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x
         seven_one);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi16(left, right));
   };
-  // As above, for a step of two pixels (6x + 19 <= 6 w2); two steps a turn.
-  const int32_t last = std::min(x1 - 2, w2 - 4);
   auto steps = [&](int32_t at_x) {
     const size_t at = 6 * static_cast<size_t>(at_x);
     step(upper + at, h_upper + 3 * at_x);
     step(lower + at, h_lower + 3 * at_x);
   };
+  // The last x whose two-pixel step stays inside the stretch and reads
+  // inside the rows (6x + 19 <= 6 w2).
+  const int32_t last = std::min(x1 - 2, w2 - 4);
+  int32_t x = x0;
+  if (x == 0) {
+    HalfFilterPixel(upper, w2, 0, h_upper);
+    HalfFilterPixel(lower, w2, 0, h_lower);
+    x = 1;
+  }
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2
+  // The wider steps read from 7 bytes before their first pixel on.
+  if (x == 1 && x <= last) {
+    steps(1);
+    x = 3;
+  }
+  // In each lane, the twelve bytes start 4 bytes in (even lanes) or at the
+  // lane's start (odd lanes).
+  const __m256i wide_pairs =
+      _mm256_setr_epi8(4, 7, 5, 8, 6, 9, 10, 13, 11, 14, 12, 15, -1, -1, -1, -1, 0, 3, 1, 4, 2, 5,
+                       6, 9, 7, 10, 8, 11, -1, -1, -1, -1);
+#endif
+#if HWY_TARGET == HWY_AVX3
+  {
+    // Eight pixels a step from p = 6x on: lanes 0 and 1 load from p - 7
+    // (left) and p - 1 (right), lanes 2 and 3 from 24 bytes after that;
+    // reads bytes p - 7 .. p + 54.
+    const __m512i pairs4 = _mm512_broadcast_i64x4(wide_pairs);
+    const __m512i one_seven4 = _mm512_set1_epi16(0x0701), seven_one4 = _mm512_set1_epi16(0x0107);
+    // The six values of each lane, side by side.
+    alignas(64) static const uint16_t kPack[32] = {0,  1,  2,  3,  4,  5,  8,  9,  10, 11, 12,
+                                                   13, 16, 17, 18, 19, 20, 21, 24, 25, 26, 27,
+                                                   28, 29, 0,  0,  0,  0,  0,  0,  0,  0};
+    const __m512i pack = _mm512_load_si512(kPack);
+    auto lanes = [](const uint8_t* p) {
+      return _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 24)), 1);
+    };
+    auto step8 = [&](const uint8_t* p, uint16_t* out) {
+      const __m512i left =
+          _mm512_maddubs_epi16(_mm512_shuffle_epi8(lanes(p - 7), pairs4), one_seven4);
+      const __m512i right =
+          _mm512_maddubs_epi16(_mm512_shuffle_epi8(lanes(p - 1), pairs4), seven_one4);
+      // The 24 values go out as 32 and 16 bytes: a 64-byte store at steps of
+      // 48 bytes would cross a cache line three times in four.
+      const __m512i v = _mm512_permutexvar_epi16(pack, _mm512_add_epi16(left, right));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_castsi512_si256(v));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm512_extracti32x4_epi32(v, 2));
+    };
+    // The last x whose step stays inside the stretch and reads inside the
+    // rows (6x + 55 <= 6 w2).
+    const int32_t last8 = std::min(x1 - 8, w2 - 10);
+    for (; x <= last8; x += 8) {
+      const size_t at = 6 * static_cast<size_t>(x);
+      step8(upper + at, h_upper + 3 * x);
+      step8(lower + at, h_lower + 3 * x);
+    }
+  }
+#endif
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX2
+  {
+    // Four pixels a step from p = 6x on: reads bytes p - 7 .. p + 30.
+    const __m256i one_seven2 = _mm256_set1_epi16(0x0701), seven_one2 = _mm256_set1_epi16(0x0107);
+    // Six 16-bit lanes of each half, side by side.
+    const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    auto load = [](const uint8_t* p) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    };
+    auto step4 = [&](const uint8_t* p, uint16_t* out) {
+      const __m256i left =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(load(p - 7), wide_pairs), one_seven2);
+      const __m256i right =
+          _mm256_maddubs_epi16(_mm256_shuffle_epi8(load(p - 1), wide_pairs), seven_one2);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_permutevar8x32_epi32(_mm256_add_epi16(left, right), pack));
+    };
+    // As above, for a step of four pixels (6x + 31 <= 6 w2).
+    const int32_t last4 = std::min(x1 - 4, w2 - 6);
+    for (; x <= last4; x += 4) {
+      const size_t at = 6 * static_cast<size_t>(x);
+      step4(upper + at, h_upper + 3 * x);
+      step4(lower + at, h_lower + 3 * x);
+    }
+  }
+#endif
+  // Two pixels a step, two steps a turn.
   for (; x + 2 <= last; x += 4) {
     steps(x);
     steps(x + 2);
@@ -297,76 +259,175 @@ HWY_INLINE void HalfFilterRows(const uint8_t* const* rows, int32_t w2, int32_t x
 // The target rows go out with streaming stores, which write whole lines
 // without reading them first: nothing reads the result soon, and a plain
 // store would read in every line of it before writing it, a fifth more
-// traffic on top of the source rows. They take aligned addresses.
-#if HWY_TARGET == HWY_AVX2
-constexpr size_t kHalfStoreAlign = 32;
+// traffic on top of the source rows. They take aligned addresses, a block
+// each: the bytes of a row before its first aligned block and after its last
+// one come from a block stored unaligned over them, which writes the same
+// values over its neighbours.
+//
+// A block: the target bytes i .. i + kHalfBlock - 1 from the four filtered
+// rows h, S = h[0] + 7 (h[1] + h[2]) + h[3], rounded, and which of them are
+// ties.
+#if HWY_TARGET == HWY_AVX3
+
+constexpr size_t kHalfBlock = 64;
+
+struct HalfBlockOut {
+  __m512i bytes;
+  __mmask32 tie_a, tie_b;
+};
+
+HWY_INLINE HalfBlockOut HalfBlock(const uint16_t* const* h, size_t i) {
+  const __m512i seven = _mm512_set1_epi16(7), round = _mm512_set1_epi16(127);
+  const __m512i low = _mm512_set1_epi16(plain::kOddHalfBits);
+  const __m512i half = _mm512_set1_epi16(plain::kOddHalf);
+  auto sum = [h, seven](size_t at) {
+    auto load = [at](const uint16_t* r) { return _mm512_loadu_si512(r + at); };
+    return _mm512_add_epi16(_mm512_add_epi16(load(h[0]), load(h[3])),
+                            _mm512_mullo_epi16(_mm512_add_epi16(load(h[1]), load(h[2])), seven));
+  };
+  const __m512i a = sum(i), b = sum(i + 32);
+  const __m512i bytes = _mm512_packus_epi16(_mm512_srli_epi16(_mm512_add_epi16(a, round), 8),
+                                            _mm512_srli_epi16(_mm512_add_epi16(b, round), 8));
+  // The packing takes 8 bytes of each half in turn, lane by lane.
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  return {_mm512_permutexvar_epi64(order, bytes),
+          _mm512_cmpeq_epi16_mask(_mm512_and_si512(a, low), half),
+          _mm512_cmpeq_epi16_mask(_mm512_and_si512(b, low), half)};
+}
+
+HWY_INLINE bool HalfAnyTie(const HalfBlockOut& s) { return (s.tie_a | s.tie_b) != 0; }
+HWY_INLINE uint64_t HalfTieBits(const HalfBlockOut& s) {
+  return s.tie_a | (uint64_t{s.tie_b} << 32);
+}
+HWY_INLINE void HalfStream(uint8_t* p, const HalfBlockOut& s) {
+  _mm512_stream_si512(reinterpret_cast<__m512i*>(p), s.bytes);
+}
+HWY_INLINE void HalfStoreU(uint8_t* p, const HalfBlockOut& s) { _mm512_storeu_si512(p, s.bytes); }
+
+#elif HWY_TARGET == HWY_AVX2
+
+constexpr size_t kHalfBlock = 32;
+
+struct HalfBlockOut {
+  __m256i bytes, tie_a, tie_b;
+};
+
+HWY_INLINE HalfBlockOut HalfBlock(const uint16_t* const* h, size_t i) {
+  const __m256i seven = _mm256_set1_epi16(7), round = _mm256_set1_epi16(127);
+  const __m256i low = _mm256_set1_epi16(plain::kOddHalfBits);
+  const __m256i half = _mm256_set1_epi16(plain::kOddHalf);
+  auto sum = [h, seven](size_t at) {
+    auto load = [at](const uint16_t* r) {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + at));
+    };
+    return _mm256_add_epi16(_mm256_add_epi16(load(h[0]), load(h[3])),
+                            _mm256_mullo_epi16(_mm256_add_epi16(load(h[1]), load(h[2])), seven));
+  };
+  const __m256i a = sum(i), b = sum(i + 16);
+  const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
+                                            _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
+  return {_mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)),
+          _mm256_cmpeq_epi16(_mm256_and_si256(a, low), half),
+          _mm256_cmpeq_epi16(_mm256_and_si256(b, low), half)};
+}
+
+HWY_INLINE bool HalfAnyTie(const HalfBlockOut& s) {
+  const __m256i any = _mm256_or_si256(s.tie_a, s.tie_b);
+  return !_mm256_testz_si256(any, any);
+}
+HWY_INLINE uint64_t HalfTieBits(const HalfBlockOut& s) {
+  const __m256i both =
+      _mm256_permute4x64_epi64(_mm256_packs_epi16(s.tie_a, s.tie_b), _MM_SHUFFLE(3, 1, 2, 0));
+  return static_cast<uint32_t>(_mm256_movemask_epi8(both));
+}
+HWY_INLINE void HalfStream(uint8_t* p, const HalfBlockOut& s) {
+  _mm256_stream_si256(reinterpret_cast<__m256i*>(p), s.bytes);
+}
+HWY_INLINE void HalfStoreU(uint8_t* p, const HalfBlockOut& s) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), s.bytes);
+}
+
 #else
-constexpr size_t kHalfStoreAlign = 16;
+
+constexpr size_t kHalfBlock = 16;
+
+struct HalfBlockOut {
+  __m128i bytes;
+  uint32_t ties;
+};
+
+HWY_INLINE HalfBlockOut HalfBlock(const uint16_t* const* h, size_t i) {
+  const __m128i seven = _mm_set1_epi16(7), round = _mm_set1_epi16(127);
+  const __m128i low = _mm_set1_epi16(plain::kOddHalfBits), half = _mm_set1_epi16(plain::kOddHalf);
+  auto sum = [h, seven](size_t at) {
+    auto load = [at](const uint16_t* r) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
+    };
+    return _mm_add_epi16(_mm_add_epi16(load(h[0]), load(h[3])),
+                         _mm_mullo_epi16(_mm_add_epi16(load(h[1]), load(h[2])), seven));
+  };
+  const __m128i a = sum(i), b = sum(i + 8);
+  const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
+  const __m128i tie_b = _mm_cmpeq_epi16(_mm_and_si128(b, low), half);
+  return {_mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
+                           _mm_srli_epi16(_mm_add_epi16(b, round), 8)),
+          static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(tie_a, tie_b)))};
+}
+
+HWY_INLINE bool HalfAnyTie(const HalfBlockOut& s) { return s.ties != 0; }
+HWY_INLINE uint64_t HalfTieBits(const HalfBlockOut& s) { return s.ties; }
+HWY_INLINE void HalfStream(uint8_t* p, const HalfBlockOut& s) {
+  _mm_stream_si128(reinterpret_cast<__m128i*>(p), s.bytes);
+}
+HWY_INLINE void HalfStoreU(uint8_t* p, const HalfBlockOut& s) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), s.bytes);
+}
+
 #endif
 
-// Target bytes j .. end - 1 from the four filtered rows h: S = h[0] + 7
-// (h[1] + h[2]) + h[3]. Bytes up to the first aligned one are stored one by
-// one, the rest streamed.
+// Target bytes j .. end - 1 (end a block's start or the row's end): the
+// blocks from the first aligned one on are streamed.
 HWY_INLINE size_t HalfSums(const uint16_t* const* h, size_t j, size_t end, uint8_t* out,
                            uint32_t* ties, size_t found) {
-  const uint16_t *h0 = h[0], *h1 = h[1], *h2 = h[2], *h3 = h[3];
-  auto one = [&](size_t i) {
-    const int s = h0[i] + 7 * (h1[i] + h2[i]) + h3[i];
-    out[i] = static_cast<uint8_t>((s + 127) >> 8);
-    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(i);
+  // The ties of s among its bytes from `from` on, the block starting at at.
+  auto add = [&](const HalfBlockOut& s, size_t at, size_t from) {
+    if (HWY_UNLIKELY(HalfAnyTie(s))) {
+      for (uint64_t bits = HalfTieBits(s) >> from; bits; bits &= bits - 1)
+        ties[found++] = static_cast<uint32_t>(at + from + __builtin_ctzll(bits));
+    }
   };
-  for (; j < end && reinterpret_cast<uintptr_t>(out + j) % kHalfStoreAlign != 0; ++j) one(j);
-
-#if HWY_TARGET == HWY_AVX2
-  {
-    const __m256i seven = _mm256_set1_epi16(7), round = _mm256_set1_epi16(127);
-    const __m256i low = _mm256_set1_epi16(plain::kOddHalfBits);
-    const __m256i half = _mm256_set1_epi16(plain::kOddHalf);
-    auto sum = [&](size_t i) {
-      auto load = [i](const uint16_t* r) {
-        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + i));
-      };
-      return _mm256_add_epi16(_mm256_add_epi16(load(h0), load(h3)),
-                              _mm256_mullo_epi16(_mm256_add_epi16(load(h1), load(h2)), seven));
-    };
-    for (; j + 32 <= end; j += 32) {
-      const __m256i a = sum(j), b = sum(j + 16);
-      const __m256i bytes = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(a, round), 8),
-                                                _mm256_srli_epi16(_mm256_add_epi16(b, round), 8));
-      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + j),
-                          _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
-      const __m256i tie_a = _mm256_cmpeq_epi16(_mm256_and_si256(a, low), half);
-      const __m256i tie_b = _mm256_cmpeq_epi16(_mm256_and_si256(b, low), half);
-      if (HWY_UNLIKELY(
-              !_mm256_testz_si256(_mm256_or_si256(tie_a, tie_b), _mm256_or_si256(tie_a, tie_b)))) {
-        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_a)), j, ties, found);
-        found = AddTies(static_cast<uint32_t>(_mm256_movemask_epi8(tie_b)), j + 16, ties, found);
+  if (end - j >= kHalfBlock) {
+    const size_t head =
+        (kHalfBlock - reinterpret_cast<uintptr_t>(out + j) % kHalfBlock) % kHalfBlock;
+    if (head != 0) {
+      const HalfBlockOut s = HalfBlock(h, j);
+      HalfStoreU(out + j, s);
+      // Only the head's ties: the block's other bytes come again.
+      if (HWY_UNLIKELY(HalfAnyTie(s))) {
+        for (uint64_t bits = HalfTieBits(s) & ((uint64_t{1} << head) - 1); bits; bits &= bits - 1)
+          ties[found++] = static_cast<uint32_t>(j + __builtin_ctzll(bits));
       }
+      j += head;
+    }
+    for (; j + kHalfBlock <= end; j += kHalfBlock) {
+      const HalfBlockOut s = HalfBlock(h, j);
+      HalfStream(out + j, s);
+      add(s, j, 0);
+    }
+    if (j < end) {
+      const size_t at = end - kHalfBlock;
+      const HalfBlockOut s = HalfBlock(h, at);
+      HalfStoreU(out + at, s);
+      add(s, at, j - at);
+      j = end;
     }
   }
-#endif
-  {
-    const __m128i seven = _mm_set1_epi16(7), round = _mm_set1_epi16(127);
-    const __m128i low = _mm_set1_epi16(plain::kOddHalfBits), half = _mm_set1_epi16(plain::kOddHalf);
-    auto sum = [&](size_t i) {
-      auto load = [i](const uint16_t* r) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + i));
-      };
-      return _mm_add_epi16(_mm_add_epi16(load(h0), load(h3)),
-                           _mm_mullo_epi16(_mm_add_epi16(load(h1), load(h2)), seven));
-    };
-    for (; j + 16 <= end; j += 16) {
-      const __m128i a = sum(j), b = sum(j + 8);
-      _mm_stream_si128(reinterpret_cast<__m128i*>(out + j),
-                       _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(a, round), 8),
-                                        _mm_srli_epi16(_mm_add_epi16(b, round), 8)));
-      const __m128i tie_a = _mm_cmpeq_epi16(_mm_and_si128(a, low), half);
-      const __m128i tie_b = _mm_cmpeq_epi16(_mm_and_si128(b, low), half);
-      const uint32_t bits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(tie_a, tie_b)));
-      if (HWY_UNLIKELY(bits != 0)) found = AddByteTies(bits, j, ties, found);
-    }
+  // A row shorter than a block.
+  for (; j < end; ++j) {
+    const int s = h[0][j] + 7 * (h[1][j] + h[2][j]) + h[3][j];
+    out[j] = static_cast<uint8_t>((s + 127) >> 8);
+    if ((s & plain::kOddHalfBits) == plain::kOddHalf) ties[found++] = static_cast<uint32_t>(j);
   }
-  for (; j < end; ++j) one(j);
   return found;
 }
 
@@ -400,7 +461,7 @@ size_t HalfRow(const uint8_t* const* rows, int32_t w2, int32_t y, bool continued
     // Up to an aligned byte, so that the next stretch streams from its
     // start; the bytes in between wait for it, their filtered values kept.
     size_t end = 3 * static_cast<size_t>(x1);
-    if (x1 < w2) end -= reinterpret_cast<uintptr_t>(out + end) % kHalfStoreAlign;
+    if (x1 < w2) end -= reinterpret_cast<uintptr_t>(out + end) % kHalfBlock;
     found = HalfSums(h, j, end, out, ties, found);
     j = end;
   }
