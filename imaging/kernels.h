@@ -37,12 +37,10 @@ inline size_t WeightIndex(int32_t x, int taps, int k) {
   return (static_cast<size_t>(x / 4) * taps + k) * 16 + (x % 4) * 4;
 }
 
-// Six planes, the column sums of even and odd source pixels per channel,
-// each with one more entry at both ends; or, in sets that pick lanes across
-// a whole vector, the column sums in the order of the bytes, with room for
-// the edge pixels and for the loads that run past the end; or, in sets that
-// filter the source rows first, four of those rows filtered at the target
-// columns, each with room for the stores that run past the end.
+// For the portable code: six planes, the column sums of even and odd source
+// pixels per channel, each with one more entry at both ends. For the x86
+// sets, which filter the source rows first: four of those rows filtered at
+// the target columns, each with room for the stores that run past the end.
 inline size_t HalfStride(int32_t w2) { return static_cast<size_t>(w2) + 2; }
 // A filtered row starts on a 64-byte boundary (with 32 more entries to find
 // the first one), so that no load of a whole vector of it straddles two cache
