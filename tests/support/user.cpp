@@ -442,4 +442,8 @@ std::string TempDir() {
   return base.string();
 }
 
+void StartReadAhead(User& user) { user.form().read_ahead.SetEnabled(true); }
+
+void WaitForReadAhead(User& user) { user.form().read_ahead.WaitUntilIdle(); }
+
 }  // namespace lumikado::testing

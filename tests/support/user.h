@@ -267,4 +267,11 @@ struct PhotoFolder {
   }
 };
 
+// ---- the read-ahead of the folder's neighbours ----
+// The window's desktop reads the neighbours of the photo shown ahead; the
+// headless one does not, unless a test turns it on.
+void StartReadAhead(User& user);
+// Waits until the read-ahead has nothing left to decode.
+void WaitForReadAhead(User& user);
+
 }  // namespace lumikado::testing
