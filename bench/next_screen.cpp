@@ -32,8 +32,9 @@ struct Window {
   lumikado::TApplication application{&desktop};
   TForm1 form;
   shell::MainWindow window{form, desktop};
-  explicit Window(bool ahead) {
+  explicit Window(bool ahead, bool idle = true) {
     form.read_ahead.SetEnabled(ahead);
+    form.read_ahead.SetIdlePriority(idle);
     window.ShowCentred();
     while (!window.windowHandle()->isExposed()) QCoreApplication::processEvents();
   }
@@ -87,12 +88,14 @@ class FullPaintWatch : public QObject {
 
 // Time: 次の画像 until the view has painted the next photo. Between two
 // presses 前の画像 goes back, and with the read-ahead the neighbour is read
-// ahead whole before the press.
+// ahead whole before the press. Its worker runs at the usual priority here:
+// what is timed comes after it, and in the idle class on a busy machine it
+// may wait minutes for a core.
 void BM_NextToScreen(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   const bool ahead = state.range(2) != 0;
   const std::string middle = PhotoFolder(w, h);
-  Window win(ahead);
+  Window win(ahead, false);
   Open(win, (std::filesystem::path(middle).parent_path() / "a.jpg").string());
   FullPaintWatch watch(win.form, win.window.findChild<QWidget*>("Image1"));
   for (auto _ : state) {

@@ -167,7 +167,7 @@ size_t ReadAhead::ReservedBytes() const {
 }
 
 void ReadAhead::Run() {
-  LowerOwnPriority();
+  if (idle_priority_) LowerOwnPriority();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] {

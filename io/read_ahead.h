@@ -62,6 +62,10 @@ class ReadAhead {
 
   void SetEnabled(bool on);
   bool Enabled() const { return enabled_; }
+  // Benchmarks that time what comes after the read-ahead: its worker at the
+  // usual priority, which on a busy machine reaches the end at all. Before
+  // the first Want.
+  void SetIdlePriority(bool idle) { idle_priority_ = idle; }
 
   // The files to hold, the first the most wanted. A file wanted before keeps
   // what was read of it; every other one is dropped, its decode stopped.
@@ -106,6 +110,7 @@ class ReadAhead {
 
   const size_t budget_;
   bool enabled_ = false;
+  bool idle_priority_ = true;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Entry> entries_;  // in the order they are wanted
