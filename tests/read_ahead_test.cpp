@@ -103,6 +103,7 @@ class ReadAheadThreads : public ::testing::Test, protected PhotoFolder {
   }
   std::vector<std::string> Paths(const std::vector<std::string>& names) const {
     std::vector<std::string> paths;
+    paths.reserve(names.size());
     for (const std::string& n : names) paths.push_back(Path(n));
     return paths;
   }
