@@ -120,6 +120,8 @@ BENCHMARK(BM_NextToScreen)
     ->ArgsProduct({{6000}, {4000}, {0, 1}})
     ->Args({8192, 5464, 0})
     ->Args({8192, 5464, 1})
+    // Each press waits for a whole decode beforehand: a few are enough.
+    ->Iterations(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
