@@ -248,6 +248,9 @@ void TForm1::FormClose(void* /*Sender*/, TCloseAction& Action) {
   int answer = Application->MessageBox(texts::kCloseQuestion, texts::kQuestionTitle,
                                        MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
   Action = answer == IDNO ? TCloseAction::caNone : TCloseAction::caFree;
+  // The read-ahead's decode ends at its next poll; the window's end waits
+  // for its worker.
+  if (Action != TCloseAction::caNone) read_ahead.Stop();
 }
 
 void TForm1::FormKeyPress(void* /*Sender*/, char16_t& Key) {

@@ -25,6 +25,7 @@
 #include "app/form_fields.h"
 #include "app/history.h"
 #include "app/picture_state.h"
+#include "io/read_ahead.h"
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/metadata.h"
@@ -273,6 +274,15 @@ class TForm1 : public TForm, public PictureFiles {
   // Both sliders back to 0, each change redrawing the view.
   void ResetSliders();
 
+  // ---- io/ (read_ahead.cpp, next_photo.cpp): the read-ahead ----
+  // The neighbours of the photo shown in its folder, decoded ahead on a
+  // worker so that 前の画像 and 次の画像 show them at once; io/ owns it. The
+  // desktop enables it; it holds nothing while no photo is shown.
+  io::ReadAhead read_ahead;
+  // Wants the neighbours of last_opened, the one in `direction` (+1 after,
+  // -1 before) first.
+  void ReadNeighboursAhead(int direction) noexcept;
+
  private:
   friend class PictureStep;
   // app/ (history.cpp): the steps of the picture, and how many changes are
@@ -294,7 +304,9 @@ class TForm1 : public TForm, public PictureFiles {
   // Opens the JPEG file at path: the dialog, a drop and the neighbour
   // buttons end here. An open that fails names the file in filname once its
   // header was read, or whatever happened when `name_unread` is set (a drop).
-  void OpenFile(const std::string& path, bool name_unread);
+  // `direction`: the way the user walks the folder, which the read-ahead
+  // follows.
+  void OpenFile(const std::string& path, bool name_unread, int direction = 1);
   // Names path in filname and moves to its folder, where the serial-number
   // save writes.
   void RememberFile(const std::string& path);

@@ -33,6 +33,8 @@ void TForm1::SpeedButton11Click(void* /*Sender*/) {
   }
   const TBitmap pasted = Application->Services().ClipboardGetBitmap();
   const PictureStep step(*this);
+  // The pasted picture has no folder to walk.
+  read_ahead.Stop();
   origin.clear();  // it came from no file: 上書き保存 asks before replacing one
   metadata = {};   // it says nothing of any photo; its colours are the clipboard's
   ShowPicture(pasted, PictureChange::kPasted);

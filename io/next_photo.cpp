@@ -1,7 +1,10 @@
 // 前の画像 and 次の画像 (and PageUp, PageDown): the photo before or after
 // the last one opened, in its folder, opened as the dialog would open it.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/form1.h"
 #include "app/texts.h"
@@ -66,7 +69,7 @@ void TForm1::OpenNeighbour(int step) {
   const bool replacing = PictureShown();
   const std::string shown_from = filname;
   try {
-    OpenFile((folder / *name).string(), false);
+    OpenFile((folder / *name).string(), false, step);
   } catch (const EAbort&) {
     throw;  // nothing has changed
   } catch (...) {
@@ -74,6 +77,31 @@ void TForm1::OpenNeighbour(int step) {
     // next press goes on past the file that failed.
     if (replacing) filname = shown_from;
     throw;
+  }
+}
+
+void TForm1::ReadNeighboursAhead(int direction) noexcept {
+  if (!read_ahead.Enabled()) return;
+  try {
+    const fs::path last(last_opened);
+    // Only a whole path names the same file when the open comes: an open
+    // moves to its photo's folder.
+    if (!PictureShown() || !last.is_absolute()) {
+      read_ahead.Stop();
+      return;
+    }
+    // Named as OpenNeighbour names them, the way of travel first.
+    const fs::path folder = last.parent_path();
+    const std::vector<std::string> names = PhotoNames(folder);
+    std::vector<std::string> wanted;
+    for (const int step : {direction, -direction}) {
+      if (const auto name = io::NeighbourPhoto(names, last.filename().string(), step))
+        wanted.push_back((folder / *name).string());
+    }
+    read_ahead.Want(wanted);
+  } catch (...) {
+    // A folder that cannot be read has no neighbours to read.
+    read_ahead.Stop();
   }
 }
 

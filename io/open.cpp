@@ -1,12 +1,13 @@
 // Opening a JPEG file by the dialog or by dropping it on the window; the
 // neighbour buttons (io/next_photo.cpp) open through the same OpenFile.
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/form1.h"
 #include "app/texts.h"
-#include "platform/jpeg.h"
-#include "platform/jpeg_preview.h"
+#include "io/read_ahead.h"
 #include "platform/longwork.h"
 #include "platform/sysutils.h"
 
@@ -17,24 +18,34 @@ using texts::kAnotherPicture;
 
 // Reads the file and decodes it as long work. `header_read` tells the caller
 // whether the file was read and its header accepted before an error.
-void LoadAndDecode(const std::string& path, TJPEGImage& jpeg, TBitmap& bitmap, bool& header_read) {
-  RunLongWork(TLongWorkKind::Open, [&](TProgress& progress) {
-    jpeg.LoadFromFile(path, &progress);
-    header_read = true;
-    progress.Poll();
-    // A quick look for the screen meanwhile, when the desktop shows one.
-    const TReducedDecodeBeside quick_look(jpeg, progress);
-    jpeg.DecodeTo(bitmap, &progress);
-  });
+io::DecodedPhoto LoadAndDecode(const std::string& path, bool& header_read) {
+  io::DecodedPhoto photo;
+  RunLongWork(TLongWorkKind::Open,
+              [&](TProgress& progress) { photo = io::ReadPhoto(path, progress, header_read); });
+  return photo;
 }
 
 // Said once, after the picture is shown and drawn: the notice is about the
 // picture, which the user should see behind it.
-void TellIfCutShort(TForm1& f, const TJPEGImage& jpeg) {
-  if (!jpeg.EndsEarly()) return;
+void TellIfCutShort(TForm1& f, const io::DecodedPhoto& photo) {
+  if (!photo.ends_early) return;
   f.Image1->Refresh();
-  ShowMessage(texts::Format(texts::kEndsEarly, {jpeg.Name()}));
+  ShowMessage(texts::Format(texts::kEndsEarly, {photo.name}));
 }
+
+// After an open, whether it went through or not: the neighbours of the file
+// asked for are read ahead.
+class NeighboursAfter {
+ public:
+  NeighboursAfter(TForm1& form, int direction) : form_(form), direction_(direction) {}
+  ~NeighboursAfter() { form_.ReadNeighboursAhead(direction_); }
+  NeighboursAfter(const NeighboursAfter&) = delete;
+  NeighboursAfter& operator=(const NeighboursAfter&) = delete;
+
+ private:
+  TForm1& form_;
+  int direction_;
+};
 
 // An error of opening that does not say which file it is about gets the
 // file's path on a line below: stepping through a folder with 次の画像, the
@@ -46,28 +57,31 @@ Exception NamingTheFile(const std::string& message, const std::string& path) {
 
 }  // namespace
 
-void TForm1::OpenFile(const std::string& path, bool name_unread) {
+void TForm1::OpenFile(const std::string& path, bool name_unread, int direction) {
   // Replacing the picture shown (a neighbour's), or the window emptied.
   const PictureStep step(*this);
-  TJPEGImage jpeg;
-  TBitmap bitmap;
-  bool header_read = false;
-  try {
-    TBusyCursor busy;
-    LoadAndDecode(path, jpeg, bitmap, header_read);
-  } catch (const EAbort&) {
-    throw;  // stopped by the user: as if the dialog had been cancelled
-  } catch (...) {
-    // A file whose header was accepted is remembered even when its data
-    // cannot be decoded; the next neighbour is found past it.
-    if (header_read || name_unread) RememberFile(path);
-    last_opened = path;
+  const NeighboursAfter ahead(*this, direction);
+  // Read ahead, the photo is whole at once: nothing to wait for.
+  std::optional<io::DecodedPhoto> photo = read_ahead.Take(path);
+  if (!photo) {
+    bool header_read = false;
     try {
-      throw;
-    } catch (const Exception& e) {
-      throw NamingTheFile(e.Message(), path);
-    } catch (const std::bad_alloc&) {
-      throw NamingTheFile(texts::kOutOfMemory, path);
+      TBusyCursor busy;
+      photo = LoadAndDecode(path, header_read);
+    } catch (const EAbort&) {
+      throw;  // stopped by the user: as if the dialog had been cancelled
+    } catch (...) {
+      // A file whose header was accepted is remembered even when its data
+      // cannot be decoded; the next neighbour is found past it.
+      if (header_read || name_unread) RememberFile(path);
+      last_opened = path;
+      try {
+        throw;
+      } catch (const Exception& e) {
+        throw NamingTheFile(e.Message(), path);
+      } catch (const std::bad_alloc&) {
+        throw NamingTheFile(texts::kOutOfMemory, path);
+      }
     }
   }
   RememberFile(path);
@@ -80,10 +94,10 @@ void TForm1::OpenFile(const std::string& path, bool name_unread) {
   // Before the picture: the window's title names the file, and the view
   // draws it through its profile.
   origin = path;
-  metadata = jpeg.Metadata();
-  ShowPicture(bitmap, PictureChange::kOpened);
+  metadata = std::move(photo->metadata);
+  ShowPicture(photo->picture, PictureChange::kOpened);
   ResetSliders();
-  TellIfCutShort(*this, jpeg);
+  TellIfCutShort(*this, *photo);
 }
 
 void TForm1::RememberFile(const std::string& path) {

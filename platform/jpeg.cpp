@@ -414,9 +414,11 @@ void TJPEGImage::LoadFromFile(const std::string& path, TProgress* progress) {
   bytes.resize(end ? end : got);
   Take(std::move(bytes), finder.Scans(), progress);
   name_ = shown;
+  identity_ = FileIdentityOf(st);
 }
 
 void TJPEGImage::LoadFromMemory(TJpegBytes bytes, TProgress* progress) {
+  identity_ = {};
   TJpegEndFinder finder;
   if (const size_t end = finder.Advance(bytes)) bytes.resize(end);
   Take(std::move(bytes), finder.Scans(), progress);
@@ -446,6 +448,12 @@ void TJPEGImage::Take(TJpegBytes bytes, int64_t scans, TProgress* progress) {
   ends_early_ = false;
   icc_ = std::move(icc);
   metadata_ = std::move(meta);
+}
+
+int64_t TJPEGImage::DecodeMemory() const {
+  Decompressor d;
+  if (data_.empty() || !ReadHeader(d, data_, nullptr)) return 0;
+  return DecodeFreshBytes(&d.cinfo);
 }
 
 void TJPEGImage::DecodeTo(TBitmap& target, TProgress* progress) {

@@ -13,6 +13,7 @@
 #include "platform/bitmap.h"
 #include "platform/longwork.h"
 #include "platform/metadata.h"
+#include "platform/sysutils.h"
 #include "platform/texts.h"
 
 namespace lumikado {
@@ -83,6 +84,12 @@ class TJPEGImage {
   int32_t Height() const { return height_; }
   // The EXIF orientation of the file (1 to 8; 1 without one).
   int Orientation() const { return orientation_; }
+  // The file as it was when LoadFromFile read it.
+  const TFileIdentity& Identity() const { return identity_; }
+  // The memory a decode of the image touches besides its bytes: the picture,
+  // and libjpeg's coefficients for a file of several scans. 0 when the
+  // header cannot be read (the decode then fails at once).
+  int64_t DecodeMemory() const;
 
   // Decodes the whole picture straight into the bitmap's rows, always as
   // 24-bit colour (grey and CMYK files are converted), and turns it upright
@@ -131,6 +138,7 @@ class TJPEGImage {
   TJpegBytes data_;
   int64_t scans_ = 0;  // the scans the bytes hold
   std::string name_;
+  TFileIdentity identity_;
   int32_t width_ = 0, height_ = 0;
   int orientation_ = 1;
   bool ends_early_ = false;

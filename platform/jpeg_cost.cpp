@@ -177,6 +177,13 @@ int64_t DecodeWorkBudget(size_t bytes) {
   return std::max(kDecodeWorkBudget, by_bytes * kDecodeWorkPerFileByte);
 }
 
+int64_t DecodeFreshBytes(j_decompress_ptr cinfo) {
+  const int64_t pixels = int64_t{cinfo->image_width} * cinfo->image_height;
+  int64_t bytes = pixels * kPictureBytesPerPixel;
+  if (jpeg_has_multiple_scans(cinfo)) bytes += PictureBlocks(*cinfo) * kCoefficientBytesPerBlock;
+  return bytes;
+}
+
 void TDecodeWork::Start(j_decompress_ptr cinfo, size_t file_bytes, int64_t scans, bool turned,
                         TProgress* poll) {
   progress = poll;
@@ -188,12 +195,9 @@ void TDecodeWork::Start(j_decompress_ptr cinfo, size_t file_bytes, int64_t scans
   const int64_t pixels = int64_t{cinfo->image_width} * cinfo->image_height;
   const int64_t blocks = PictureBlocks(*cinfo);
   int64_t per_block = kOutputPerBlock;
-  int64_t fresh_bytes = pixels * kPictureBytesPerPixel;
+  const int64_t fresh_bytes = DecodeFreshBytes(cinfo);
   multiple_scans = jpeg_has_multiple_scans(cinfo);
-  if (multiple_scans) {
-    per_block += kBufferedPerBlock;
-    fresh_bytes += blocks * kCoefficientBytesPerBlock;
-  }
+  if (multiple_scans) per_block += kBufferedPerBlock;
   const int64_t per_pixel = kOutputPerPixel + (turned ? kTurnedPerPixel : 0);
   Charge(cinfo, *this,
          pixels * per_pixel + blocks * per_block + fresh_bytes / 2 * kFreshPerTwoBytes);

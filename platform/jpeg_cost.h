@@ -19,6 +19,11 @@ namespace lumikado {
 // platform/jpeg.h).
 int64_t DecodeWorkBudget(size_t bytes);
 
+// The memory a decode whose header `cinfo` has read touches fresh: the
+// picture and, for a file of several scans, libjpeg's buffer of every
+// block's coefficients.
+int64_t DecodeFreshBytes(j_decompress_ptr cinfo);
+
 // libjpeg's progress monitor of one decode: charges the work, reports how far
 // the decode has come and stops it on a cancel or once the budget is spent.
 struct TDecodeWork {

@@ -1,5 +1,7 @@
 #include "platform/sysutils.h"
 
+#include <sys/stat.h>
+
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
@@ -103,6 +105,24 @@ std::string ExpandFileName(const std::string& path) {
   std::error_code ec;
   auto abs = std::filesystem::absolute(path, ec);
   return ec ? path : abs.lexically_normal().string();
+}
+
+TFileIdentity FileIdentityOf(const struct stat& st) {
+  TFileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.modified_s = st.st_mtim.tv_sec;
+  id.modified_ns = st.st_mtim.tv_nsec;
+  id.changed_s = st.st_ctim.tv_sec;
+  id.changed_ns = st.st_ctim.tv_nsec;
+  return id;
+}
+
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentityOf(st);
 }
 
 std::u16string Utf8ToUtf16(const std::string& s) {

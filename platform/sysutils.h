@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+struct stat;
 
 namespace lumikado {
 
@@ -35,6 +38,23 @@ std::string ExtractFileDir(const std::string& path);
 // exist (another spelling, a link), else the same path.
 bool SameFile(const std::string& a, const std::string& b);
 std::string ExpandFileName(const std::string& path);
+
+// What tells one state of a file from another without reading it: which
+// file it is (device and inode), its size and the times of its last change,
+// to the nanosecond. A file renamed over it is another file; one written in
+// place has another change time (ctime, which no program can set back).
+struct TFileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified_s = 0, modified_ns = 0;
+  int64_t changed_s = 0, changed_ns = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+TFileIdentity FileIdentityOf(const struct stat& st);
+// The file the path names now (links followed); nothing when it cannot be
+// looked at.
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path);
 
 // UTF-8 <-> UTF-16 for the few places that count characters.
 std::u16string Utf8ToUtf16(const std::string& s);

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   lumikado::shell::QtDesktop desktop;
   lumikado::TApplication application(&desktop);
   lumikado::TForm1 form;
+  form.read_ahead.SetEnabled(true);
   lumikado::shell::MainWindow window(form, desktop);
   window.ShowCentred();
   window.OpenFiles(lumikado::shell::FilesOfArguments(argc, argv));

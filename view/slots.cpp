@@ -102,6 +102,8 @@ static void EmptySlotsAndResetSliders(TForm1& f) {
 
 void TForm1::ClearPictures() {
   const PictureStep step(*this);
+  // With the photo gone, what was read ahead for it goes too.
+  read_ahead.Stop();
   EmptySlotsAndResetSliders(*this);
   moused = false;
   // Nothing is left to frame: the overlay goes with the picture.

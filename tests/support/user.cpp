@@ -453,4 +453,8 @@ void OpenFile(User& user, const std::string& path, OpenWay way) {
   }
 }
 
+void StartReadAhead(User& user) { user.form().read_ahead.SetEnabled(true); }
+
+void WaitForReadAhead(User& user) { user.form().read_ahead.WaitUntilIdle(); }
+
 }  // namespace lumikado::testing

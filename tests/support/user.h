@@ -276,4 +276,11 @@ inline constexpr OpenWay kOpenWays[] = {OpenWay::kDrop, OpenWay::kDialog};
 const char* OpenWayName(OpenWay way);
 void OpenFile(User& user, const std::string& path, OpenWay way);
 
+// ---- the read-ahead of the folder's neighbours ----
+// The window's desktop reads the neighbours of the photo shown ahead; the
+// headless one does not, unless a test turns it on.
+void StartReadAhead(User& user);
+// Waits until the read-ahead has nothing left to decode.
+void WaitForReadAhead(User& user);
+
 }  // namespace lumikado::testing
