@@ -25,10 +25,10 @@
 #include "app/form_fields.h"
 #include "app/history.h"
 #include "app/picture_state.h"
-#include "io/read_ahead.h"
 #include "platform/controls.h"
 #include "platform/form.h"
 #include "platform/metadata.h"
+#include "platform/read_ahead.h"
 #include "rules/geometry.h"
 
 namespace lumikado {
@@ -278,7 +278,7 @@ class TForm1 : public TForm, public PictureFiles {
   // The neighbours of the photo shown in its folder, decoded ahead on a
   // worker so that 前の画像 and 次の画像 show them at once; io/ owns it. The
   // desktop enables it; it holds nothing while no photo is shown.
-  io::ReadAhead read_ahead;
+  ReadAhead read_ahead;
   // Wants the neighbours of last_opened, the one in `direction` (+1 after,
   // -1 before) first.
   void ReadNeighboursAhead(int direction) noexcept;

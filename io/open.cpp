@@ -7,8 +7,8 @@
 
 #include "app/form1.h"
 #include "app/texts.h"
-#include "io/read_ahead.h"
 #include "platform/longwork.h"
+#include "platform/read_ahead.h"
 #include "platform/sysutils.h"
 
 namespace lumikado {
@@ -18,16 +18,16 @@ using texts::kAnotherPicture;
 
 // Reads the file and decodes it as long work. `header_read` tells the caller
 // whether the file was read and its header accepted before an error.
-io::DecodedPhoto LoadAndDecode(const std::string& path, bool& header_read) {
-  io::DecodedPhoto photo;
+DecodedPhoto LoadAndDecode(const std::string& path, bool& header_read) {
+  DecodedPhoto photo;
   RunLongWork(TLongWorkKind::Open,
-              [&](TProgress& progress) { photo = io::ReadPhoto(path, progress, header_read); });
+              [&](TProgress& progress) { photo = ReadPhoto(path, progress, header_read); });
   return photo;
 }
 
 // Said once, after the picture is shown and drawn: the notice is about the
 // picture, which the user should see behind it.
-void TellIfCutShort(TForm1& f, const io::DecodedPhoto& photo) {
+void TellIfCutShort(TForm1& f, const DecodedPhoto& photo) {
   if (!photo.ends_early) return;
   f.Image1->Refresh();
   ShowMessage(texts::Format(texts::kEndsEarly, {photo.name}));
@@ -62,7 +62,7 @@ void TForm1::OpenFile(const std::string& path, bool name_unread, int direction) 
   const PictureStep step(*this);
   const NeighboursAfter ahead(*this, direction);
   // Read ahead, the photo is whole at once: nothing to wait for.
-  std::optional<io::DecodedPhoto> photo = read_ahead.Take(path);
+  std::optional<DecodedPhoto> photo = read_ahead.Take(path);
   if (!photo) {
     bool header_read = false;
     try {

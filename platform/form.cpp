@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/longwork.h"
 #include "platform/sysutils.h"
 #include "platform/texts.h"
 
@@ -25,6 +26,19 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Dispatch(const std::function<void()>& handler) {
+  // The outermost handler and the mirroring of the window after it are the
+  // window's work, which the read-ahead waits for.
+  struct Busy {
+    bool outermost;
+    explicit Busy(bool o) : outermost(o) {
+      if (outermost) SetWindowBusy(true);
+    }
+    ~Busy() {
+      if (outermost) SetWindowBusy(false);
+    }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+  } busy(depth_ == 0);
   ++depth_;
   try {
     handler();

@@ -5,6 +5,14 @@
 
 namespace lumikado {
 
+namespace {
+std::atomic<bool> window_busy{false};
+}  // namespace
+
+bool WindowBusy() { return window_busy.load(std::memory_order_relaxed); }
+
+void SetWindowBusy(bool busy) { window_busy.store(busy, std::memory_order_relaxed); }
+
 bool TProgress::Stopping() {
   polls_.fetch_add(1, std::memory_order_relaxed);
   if (OnPoll) OnPoll(*this);

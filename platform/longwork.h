@@ -89,6 +89,13 @@ std::string LongWorkText(TLongWorkKind kind);
 
 using TLongWork = std::function<void(TProgress&)>;
 
+// Whether the window's thread is running a handler (with the mirroring of
+// the window after it). Work that must never slow the window, the
+// read-ahead, waits at its polls meanwhile. Safe from any thread.
+bool WindowBusy();
+// Set by the application object around each handler.
+void SetWindowBusy(bool busy);
+
 // Runs the work through the application's desktop and returns when it has
 // ended; an error of the work (EAbort included) is raised here, on the
 // window's thread.

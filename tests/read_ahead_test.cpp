@@ -238,8 +238,10 @@ TEST_F(ReadAheadThreads, EndsWithThePhotoTheFolderAndTheWindow) {
   WaitForReadAhead(user);
   EXPECT_EQ(user.form().read_ahead.Held(), Paths({"b.jpg"}));
 
+  // 削除 (and the clearing after a save) keeps the neighbours: the next
+  // photo of the folder comes next.
   user.Click("SpeedButton7");  // 削除
-  EXPECT_TRUE(user.form().read_ahead.Wanted().empty());
+  EXPECT_EQ(user.form().read_ahead.Held(), Paths({"b.jpg"}));
   user.AnswerOpen(other.Path("x.jpg"));
   user.Click("SpeedButton1");
   WaitForReadAhead(user);

@@ -102,8 +102,8 @@ static void EmptySlotsAndResetSliders(TForm1& f) {
 
 void TForm1::ClearPictures() {
   const PictureStep step(*this);
-  // With the photo gone, what was read ahead for it goes too.
-  read_ahead.Stop();
+  // What was read ahead stays: after a save or 削除 the user goes on to the
+  // next photo of the same folder (last_opened stays too).
   EmptySlotsAndResetSliders(*this);
   moused = false;
   // Nothing is left to frame: the overlay goes with the picture.

@@ -19,7 +19,7 @@
 #include "platform/metadata.h"
 #include "platform/sysutils.h"
 
-namespace lumikado::io {
+namespace lumikado {
 
 // A photo file as an open shows it.
 struct DecodedPhoto {
@@ -121,4 +121,4 @@ class ReadAhead {
   std::thread worker_;
 };
 
-}  // namespace lumikado::io
+}  // namespace lumikado

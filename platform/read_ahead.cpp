@@ -1,4 +1,4 @@
-#include "io/read_ahead.h"
+#include "platform/read_ahead.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/jpeg_preview.h"
+#include "platform/longwork.h"
 
-namespace lumikado::io {
+namespace lumikado {
 
 namespace {
 
@@ -184,7 +187,14 @@ void ReadAhead::Decode(std::unique_lock<std::mutex>& lock, Entry& entry) {
   const uint64_t id = entry.id;
   const std::string path = entry.path;
   auto progress = std::make_shared<TProgress>();
-  progress->OnPoll = poll_hook_;
+  // The window's own work first: while a handler runs, the decode waits at
+  // its polls, so that it takes neither a core nor the caches from the
+  // handler's strips and the redraw after them. A stop ends the wait.
+  progress->OnPoll = [hook = poll_hook_](TProgress& p) {
+    while (WindowBusy() && !p.CancelRequested())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (hook) hook(p);
+  };
   entry.state = State::kDecoding;
   entry.bytes = 0;
   entry.progress = progress;
@@ -233,4 +243,4 @@ void ReadAhead::Decode(std::unique_lock<std::mutex>& lock, Entry& entry) {
   }
 }
 
-}  // namespace lumikado::io
+}  // namespace lumikado
