@@ -19,8 +19,6 @@
 namespace lumikado::testing {
 namespace {
 
-constexpr TTriple kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0}, kWhite{255, 255, 255};
-
 // Four coloured quarters (red, green / blue, white), in black bars of
 // `bar_x` columns and `bar_y` rows on each side.
 TBitmap Quarters(int32_t w, int32_t h, int32_t bar_x = 0, int32_t bar_y = 0) {
