@@ -1,7 +1,7 @@
 // The neighbours of the photo shown, read ahead on a worker: 前の画像 and
 // 次の画像 then show exactly what an open of the file shows, a file changed
-// since is read again, and the read-ahead ends with the photo, the folder
-// and the window.
+// since is read again, and the read-ahead ends with a paste, another folder
+// and the window, but stays through 削除.
 #include <gtest/gtest.h>
 
 #include <algorithm>
